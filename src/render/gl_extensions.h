@@ -1,0 +1,20 @@
+// The GL extension entry points, loaded by name once the show's context is current. They live
+// in namespace glext so they never clash with libGL's own exported symbols: call them as
+// glext::glUseProgramObjectARB(...). Main thread only.
+#pragma once
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+
+namespace glext {
+#define X(ret, name, params) using name##_fn = ret(APIENTRY*) params; extern name##_fn name;
+#include "render/gl_extension_list.h"
+#undef X
+}  // namespace glext
+
+// Fetches every entry point in list order; without a current context every pointer stays null.
+void loadGlExtensions();
+// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs; returns "" when all is there,
+// otherwise a message naming what is missing.
+std::string missingGlCapabilities();

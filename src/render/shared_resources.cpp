@@ -1,0 +1,79 @@
+// Creation and release of the shared resources, in the show's order.
+#include "render/shared_resources.h"
+
+#include <new>
+
+#include "platform/heap.h"
+#include "render/shader_program.h"
+#include "render/shader_sources.h"
+#include "scene/app_context.h"
+
+namespace {
+template <typename T>
+T* heapNew() {
+  return new (platform::heapAllocate(sizeof(T))) T();
+}
+template <typename T>
+void heapDelete(T* p) {
+  if (!p) return;
+  p->~T();
+  platform::heapFree(p);
+}
+
+void setColour(int entry, float r, float g, float b) {
+  ColourRecord* c = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
+  *c = ColourRecord{r, g, b, 1.0f, 1.0f};
+  app().palette[entry] = c;
+}
+}  // namespace
+
+void createSharedResources(int width, int height) {
+  AppContext& a = app();
+  a.width = width;
+  a.height = height;
+  a.aspect = float(width) / float(height);
+
+  setColour(0, 0.24313726f, 0.25882354f, 0.22745098f);
+  setColour(2, 0.42352942f, 0.43137255f, 0.34509805f);
+  setColour(1, 0.25490198f, 0.4509804f, 0.47058824f);
+  setColour(3, 0.6431373f, 0.8117647f, 0.74509805f);
+  setColour(4, 0.95686275f, 0.96862745f, 0.8509804f);
+  setColour(5, 0.0f, 0.0f, 0.0f);
+  setColour(6, 1.0f, 1.0f, 1.0f);
+  setColour(7, 0.0f, 1.0f, 1.0f);
+  setColour(8, 1.0f, 0.627451f, 0.0f);
+
+  a.programs = static_cast<ShaderProgram**>(platform::heapAllocateZeroed(5 * sizeof(ShaderProgram*)));
+  a.programs[programSlot::disc] = heapNew<ShaderProgram>();
+  createProgram(*a.programs[programSlot::disc], shaders::discRing, shaders::sharedVertex);
+  a.programs[programSlot::curve] = heapNew<ShaderProgram>();
+  createProgram(*a.programs[programSlot::curve], shaders::curveCoverage, shaders::sharedVertex);
+  a.programs[programSlot::curveInverted] = heapNew<ShaderProgram>();
+  createProgram(*a.programs[programSlot::curveInverted], shaders::curveInverted, shaders::sharedVertex);
+  a.programs[programSlot::average] = heapNew<ShaderProgram>();
+  createProgram(*a.programs[programSlot::average], shaders::fourTextureAverage, nullptr);
+  GlowProgram* glowProgram = heapNew<GlowProgram>();
+  createGlowProgram(*glowProgram);
+  a.programs[programSlot::glow] = glowProgram;
+}
+
+void destroySharedResources() {
+  AppContext& a = app();
+  if (a.programs) {
+    for (int i = 0; i < 5; ++i) {
+      if (!a.programs[i]) continue;
+      deleteProgram(*a.programs[i]);
+      if (i == programSlot::glow)
+        heapDelete(static_cast<GlowProgram*>(a.programs[i]));
+      else
+        heapDelete(a.programs[i]);
+      a.programs[i] = nullptr;
+    }
+    platform::heapFree(a.programs);
+    a.programs = nullptr;
+  }
+  for (ColourRecord*& c : a.palette) {
+    platform::heapFree(c);
+    c = nullptr;
+  }
+}

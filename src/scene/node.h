@@ -1,0 +1,65 @@
+// Node: base of every scene-graph object (reference count, once-only prepare, ordered children),
+// and TimeWindowNode, which confines its children to a span of show time. Main thread only.
+#pragma once
+#include <cstddef>
+
+// Ordered, growable array of child pointers; grows to 1, 6, 11, ... slots, zero-filled.
+class Node;
+
+struct ChildList {
+  int capacity = 0;
+  Node** items = nullptr;
+  int count = 0;
+};
+
+class Node {
+ public:
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  virtual ~Node();
+  // Lowers the reference count; destroys the node when it reaches 0 or below.
+  virtual void release();
+  // Base behaviour: renders every child in order with the same time.
+  virtual void render(float time);
+  // Base behaviour: once only, marks the node prepared, then prepares every child in order.
+  virtual void prepare();
+
+  // Appends a child, raises its reference count and returns it.
+  Node* addChild(Node* child);
+  // Releases every child in order and frees the array; the list is empty afterwards
+  // (count and capacity 0), so a later addChild starts a fresh array.
+  void releaseChildren();
+
+  int refCount() const { return refCount_; }
+  bool prepared() const { return prepared_; }
+  const ChildList& children() const { return children_; }
+  // A short class name for --dump-tree.
+  virtual const char* className() const { return "Node"; }
+
+  // Every node lives on the private heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+
+ protected:
+  void renderChildren(float time);
+  bool prepared_ = false;
+
+ private:
+  int refCount_ = 0;
+  ChildList children_;
+};
+
+// Renders its children only strictly inside (start, end); with `relative` at time - start.
+class TimeWindowNode : public Node {
+ public:
+  TimeWindowNode(float start, float end, bool relative) : start(start), end(end), relative(relative) {}
+  void render(float time) override;
+  const char* className() const override { return "TimeWindowNode"; }
+  // True when the window is open at this time (strict at both ends).
+  bool isOpen(float time) const { return start < time && time < end; }
+
+  float start;
+  float end;
+  bool relative;
+};

@@ -1,0 +1,7 @@
+// Scene 3: its content lives under a time window around its span of show time.
+#include "scenes/scenes.h"
+
+void Scene3Node::prepare() {
+  addChild(new TimeWindowNode(start, end, false));
+  Node::prepare();
+}

@@ -1,0 +1,7 @@
+// Scene 6: its content lives under a time window around its span of show time.
+#include "scenes/scenes.h"
+
+void Scene6Node::prepare() {
+  addChild(new TimeWindowNode(start, end, true));
+  Node::prepare();
+}

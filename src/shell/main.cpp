@@ -1,0 +1,56 @@
+// The show's entry point: options, settings, window, timeline, frames, teardown.
+#include <cstdio>
+#include <string>
+
+#include "platform/window.h"
+#include "shell/gl_window.h"
+#include "shell/options.h"
+#include "shell/settings.h"
+#include "shell/show.h"
+
+int main(int argc, char** argv) {
+  Options options;
+  int code = parseOptions(argc, argv, options);
+  if (code >= 0) return code;
+
+  Settings settings;
+  if (options.width > 0) {
+    settings.width = options.width;
+    settings.height = options.height;
+  }
+  if (options.fullscreen) settings.fullscreen = true;
+  if (options.noSound) settings.sound = false;
+  // Until the music plays, the show always runs as with sound off.
+  settings.sound = false;
+  if (settings.quit) return 0;
+
+  if (options.offline()) platform::useOffscreenVideoWhenNoDisplay();
+  GlWindow window;
+  window.hidden = options.offline();
+  if (options.offline()) settings.fullscreen = false;
+  if (!createGlWindow(window, settings)) return 1;
+  window.startOffsetMs = 0;
+  window.title = "Vextal";
+  platform::setWindowTitle(window.title);
+
+  ShowState state;
+  std::string problem = buildTimeline(state, window, options.start.value_or(0.0f));
+  if (!problem.empty()) {
+    teardownShow(state);
+    destroyGlWindow(window);
+    platform::showMessageBox("Vextal", problem.c_str());
+    return 1;
+  }
+  int status = 0;
+  if (options.offline()) {
+    std::string error;
+    if (!renderShots(state, options.shots, &error)) {
+      std::fprintf(stderr, "vextal: %s\n", error.c_str());
+      status = 1;
+    }
+  } else {
+    runFrameLoop(state);
+  }
+  teardownShow(state);
+  return status;
+}

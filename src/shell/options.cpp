@@ -1,0 +1,90 @@
+// Command-line parsing with CLI11.
+#include "shell/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+bool Options::skipsDialog() const {
+  return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline();
+}
+
+namespace {
+bool parseSize(const std::string& text, int& w, int& h) {
+  char x = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  return w >= 16 && h >= 16 && w <= 16384 && h <= 16384;
+}
+
+bool parseShot(const std::string& text, Shot& shot) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+  try {
+    std::size_t used = 0;
+    double t = std::stod(text.substr(0, colon), &used);
+    if (used != colon || !std::isfinite(t)) return false;
+    shot.time = float(t);
+  } catch (...) {
+    return false;
+  }
+  shot.path = text.substr(colon + 1);
+  return true;
+}
+}  // namespace
+
+int parseOptions(int argc, char** argv, Options& options) {
+  CLI::App cli{"Vextal: a real-time audiovisual show of procedural graphics and synthesized music.",
+               "vextal"};
+  cli.set_version_flag("--version", std::string("vextal ") + VEXTAL_VERSION);
+  cli.footer(
+      "Keys during the show: Escape quits; Tab pauses (the music stops for the rest of the show);\n"
+      "while paused, Left/Right and the mouse wheel move the clock, ten times faster with Shift.");
+  std::string size;
+  std::vector<std::string> shots;
+  double start = 0.0;
+  auto* windowed = cli.add_flag("--windowed", options.windowed, "Run in a window (skips the dialog)");
+  auto* fullscreen = cli.add_flag("--fullscreen", options.fullscreen, "Run fullscreen (skips the dialog)");
+  windowed->excludes(fullscreen);
+  cli.add_option("--size", size, "Window or fullscreen size, WIDTHxHEIGHT (default 640x480)");
+  cli.add_flag("--no-sound", options.noSound, "Play without music; the clock runs on the system timer");
+  auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds");
+  cli.add_option("--shot", shots,
+                 "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
+      ->type_name("SECONDS:FILE");
+  cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << cli.version() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "vextal: %s (try --help)\n", e.what());
+    return 2;
+  }
+  if (!size.empty() && !parseSize(size, options.width, options.height)) {
+    std::fprintf(stderr, "vextal: --size wants WIDTHxHEIGHT between 16 and 16384, not '%s'\n", size.c_str());
+    return 2;
+  }
+  if (*startOption) {
+    if (!std::isfinite(start) || start < 0.0) {
+      std::fprintf(stderr, "vextal: --start wants a time of 0 seconds or more\n");
+      return 2;
+    }
+    options.start = float(start);
+  }
+  for (const std::string& s : shots) {
+    Shot shot;
+    if (!parseShot(s, shot)) {
+      std::fprintf(stderr, "vextal: --shot wants SECONDS:FILE.png, not '%s'\n", s.c_str());
+      return 2;
+    }
+    options.shots.push_back(shot);
+  }
+  return -1;
+}

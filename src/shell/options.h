@@ -1,0 +1,31 @@
+// The show's command line (GNU-style long options). Without options the show behaves as
+// designed: the setup dialog, then the show.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Shot {
+  float time = 0.0f;
+  std::string path;
+};
+
+struct Options {
+  bool windowed = false;
+  bool fullscreen = false;
+  int width = 0;   // 0: not given
+  int height = 0;
+  bool noSound = false;
+  std::optional<float> start;
+  std::vector<Shot> shots;
+  bool noDialog = false;
+
+  // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
+  bool skipsDialog() const;
+  // The run writes files and needs no visible window or real-time clock.
+  bool offline() const { return !shots.empty(); }
+};
+
+// Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or
+// --version, 2 after a usage error, whose one-line message went to stderr).
+int parseOptions(int argc, char** argv, Options& options);

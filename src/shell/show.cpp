@@ -1,0 +1,133 @@
+// Timeline build, frame loop, frame render, shots and teardown.
+#include "shell/show.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "music/music_control.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/window.h"
+#include "render/gl_extensions.h"
+#include "render/shared_resources.h"
+#include "scene/app_context.h"
+#include "scene/show_root.h"
+#include "scenes/timeline.h"
+#include "shell/png_file.h"
+
+std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
+  state.window = &window;
+  loadGlExtensions();
+  std::string missing = missingGlCapabilities();
+  if (!missing.empty()) return missing;
+  createSharedResources(window.width, window.height);
+  ShowRoot* root = buildShowRoot();
+  state.root = root;
+  glEnable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  root->music.playing = &musicPlaying;
+  root->music.playPosition = &musicPlayPosition;
+
+  root->paused = false;
+  startMusic();
+  root->startOffsetMs = window.startOffsetMs;
+  root->time = float(window.startOffsetMs) * 0.001f;
+  root->prepare();
+  // The clock reads the start time on the first frame shown: the preparation is not counted.
+  root->time = startTime;
+  root->lastCounter = platform::performanceCounter();
+  if (window.sound) {
+    lockAudio();
+    stopMusic();
+    root->time = startTime;
+    root->startOffsetMs = 0;
+    root->lastCounter = platform::performanceCounter();
+    restartMusic();
+    unlockAudio();
+    root->lastCounter = platform::performanceCounter();
+    root->paused = false;
+  }
+  return "";
+}
+
+void frameRender(ShowState& state, const float* fixedTime) {
+  AppContext& a = app();
+  glEnable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  const ColourRecord* clear = a.palette[0];
+  glClearColor(clear ? clear->r : 0.0f, clear ? clear->g : 0.0f, clear ? clear->b : 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(45.0, double(state.window->aspect), 0.01, 14000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0.0f, 0.0f, -10.0f);
+
+  ShowRoot& root = *state.root;
+  if (fixedTime) {
+    root.time = *fixedTime;
+    root.render(root.time);
+  } else {
+    root.updateAndRender(platform::performanceCounter(), platform::performanceFrequency());
+  }
+
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  if (root.time > kShowEnd) state.done = true;
+}
+
+void runFrameLoop(ShowState& state) {
+  while (!state.done) {
+    inputStep(state.input, *state.root, &stopMusic, platform::performanceCounter());
+    if (state.quitPosted) {
+      state.done = true;
+    } else {
+      platform::Event event;
+      if (platform::pollEvent(event) && handleEvent(state.input, event)) state.quitPosted = true;
+    }
+    frameRender(state);
+    platform::swapBuffers();
+  }
+}
+
+std::vector<std::uint8_t> readFrame(int width, int height) {
+  std::vector<std::uint8_t> bottomUp(std::size_t(width) * height * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  std::vector<std::uint8_t> topDown(bottomUp.size());
+  std::size_t row = std::size_t(width) * 3;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(bottomUp.data() + std::size_t(height - 1 - y) * row, row, topDown.data() + std::size_t(y) * row);
+  return topDown;
+}
+
+bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error) {
+  for (const Shot& shot : shots) {
+    frameRender(state, &shot.time);
+    std::vector<std::uint8_t> pixels = readFrame(state.window->clientWidth, state.window->clientHeight);
+    platform::swapBuffers();
+    if (!writePng(shot.path, state.window->clientWidth, state.window->clientHeight, pixels.data(), error))
+      return false;
+  }
+  return true;
+}
+
+void teardownShow(ShowState& state) {
+  if (state.window) restoreDesktop(*state.window);
+  shutdownMusic();
+  if (state.root) {
+    state.root->releaseChildren();
+    state.root->release();
+    state.root = nullptr;
+  }
+  destroySharedResources();
+  if (state.window) destroyGlWindow(*state.window);
+}

@@ -1,0 +1,36 @@
+// The show's life on the main thread: timeline build, frame loop (one message per frame), frame
+// render (clear, projection, camera, scenes, end test), shots and teardown.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/gl_window.h"
+#include "shell/input.h"
+#include "shell/options.h"
+
+class ShowRoot;
+
+struct ShowState {
+  ShowRoot* root = nullptr;
+  GlWindow* window = nullptr;
+  bool done = false;
+  bool quitPosted = false;  // Escape or close posted a quit; the next message step takes it
+  InputState input;
+};
+
+// Loads the GL entry points, checks the driver, creates the shared resources, builds and
+// prepares the scenes and starts the music. Returns "" or a message naming what is missing.
+std::string buildTimeline(ShowState& state, GlWindow& window, float startTime);
+// One frame's drawing: GL set-up, clock update (unless `fixedTime` is given, which renders at
+// exactly that show time), scenes, end-of-show test.
+void frameRender(ShowState& state, const float* fixedTime = nullptr);
+// The live frame loop until Escape, close or the end of the show.
+void runFrameLoop(ShowState& state);
+// Renders each shot at its exact time and writes it as PNG; false (with *error) on a failed write.
+bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error);
+// Reads the back buffer as RGB rows, top first.
+std::vector<std::uint8_t> readFrame(int width, int height);
+// Restores the desktop, stops the music, releases the tree and the shared resources while the
+// context is current, then deletes the context and the window.
+void teardownShow(ShowState& state);
