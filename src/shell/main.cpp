@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "scene/show_root.h"
 #include "shell/gl_window.h"
 #include "shell/options.h"
 #include "shell/settings.h"
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  if (options.offline()) {
+  if (options.dumpTree) {
+    std::fputs(dumpTree(*state.root).c_str(), stdout);
+  } else if (options.offline()) {
     std::string error;
     if (!renderShots(state, options.shots, &error)) {
       std::fprintf(stderr, "vextal: %s\n", error.c_str());

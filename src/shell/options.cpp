@@ -55,6 +55,8 @@ int parseOptions(int argc, char** argv, Options& options) {
                  "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
       ->type_name("SECONDS:FILE");
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
+  cli.add_flag("--dump-tree", options.dumpTree,
+               "Print the show's node tree (class, time window, children) after preparing it, then exit");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

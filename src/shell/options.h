@@ -19,11 +19,12 @@ struct Options {
   std::optional<float> start;
   std::vector<Shot> shots;
   bool noDialog = false;
+  bool dumpTree = false;
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty(); }
+  bool offline() const { return !shots.empty() || dumpTree; }
 };
 
 // Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or
