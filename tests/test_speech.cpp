@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "speech/speech_synth.h"
+#include "speech/sung_text.h"
 
 using speech::SpeechSynth;
 
@@ -438,3 +439,34 @@ INSTANTIATE_TEST_SUITE_P(Vowels, SpeechVowels,
                                            // controller 5 at 0 lowers every formant by 2^(-1/2)
                                            Vowel{"!IY_", 0, 250 * 0.70710678f, 2320 * 0.70710678f},
                                            Vowel{"!AH_", 127, 700 * 1.40656f, 1360 * 1.40656f}));
+
+TEST(SungText, WorkedExampleGetsOneNotePerWord) {
+  speech::SingingStyle style;
+  style.holdBlocks = 40;
+  style.tailBlocks = 100;
+  const speech::SungText plan = speech::planSungText("!DHAX_ !kwIH_k", style);
+  // Block 0 stops at "!"; DH and AX take 39 blocks, "_" stops at block 40 and is held 40
+  // blocks; the pause takes 15, "!" stops at B + 15; k w IH take 81, then "_" again; the last
+  // k takes 39 blocks and the cursor returns to the start one block later.
+  const int b = 40 + 40;
+  const int c = b + 16 + 81 + 40;
+  ASSERT_EQ(plan.notes.size(), 2u);
+  EXPECT_EQ(plan.notes[0].startBlock, 1);
+  EXPECT_EQ(plan.notes[0].endBlock, b);
+  EXPECT_EQ(plan.notes[1].startBlock, b + 16);
+  EXPECT_EQ(plan.notes[1].endBlock, c);
+  EXPECT_EQ(plan.lengthBlocks, c + 40 + 100);
+}
+
+TEST(SungText, TextsWithoutMarksAreOneHeldNote) {
+  const speech::SungText plan = speech::planSungText("AHIY");
+  ASSERT_EQ(plan.notes.size(), 1u);
+  EXPECT_EQ(plan.notes[0].startBlock, 0);
+  // AH 18 blocks, IY 21, then back to the start.
+  EXPECT_EQ(plan.notes[0].endBlock, 18 + 21 + 1);
+  EXPECT_TRUE(speech::planSungText("").notes.empty());
+  // A syllable mark inside a word strikes a new note at once.
+  const speech::SungText two = speech::planSungText("!OW!vER_ ");
+  ASSERT_EQ(two.notes.size(), 2u);
+  EXPECT_EQ(two.notes[0].endBlock, two.notes[1].startBlock);
+}
