@@ -6,6 +6,7 @@
 #include "shell/gl_window.h"
 #include "shell/options.h"
 #include "shell/settings.h"
+#include "shell/setup_dialog.h"
 #include "shell/show.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   if (code >= 0) return code;
 
   Settings settings;
+  // Started plainly, the show asks first; with no display there is nothing to ask on, and
+  // the window creation below says so.
+  const bool display = platform::displayAvailable();
+  if (!options.skipsDialog() && display) runSetupDialog(settings);
   if (options.width > 0) {
     settings.width = options.width;
     settings.height = options.height;
@@ -28,7 +33,11 @@ int main(int argc, char** argv) {
   GlWindow window;
   window.hidden = options.offline();
   if (options.offline()) settings.fullscreen = false;
-  if (!createGlWindow(window, settings)) return 1;
+  if (!createGlWindow(window, settings)) {
+    if (!display && !options.offline())
+      std::fprintf(stderr, "vextal: no display to show on (DISPLAY is not set); --shot renders frames without one\n");
+    return 1;
+  }
   window.startOffsetMs = 0;
   window.title = "Vextal";
   platform::setWindowTitle(window.title);
