@@ -61,11 +61,29 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// Tab and Shift+Tab step through the tab stops in the template's order: "LATE", "NEVER",
+// "Fullscreen", "Sound" (the disabled lists take no focus), wrapping around.
+void stepFocus(Dialog& d, bool forward) {
+  GtkWidget* stops[] = {d.late, d.never, d.fullscreen, d.sound};
+  const int n = 4;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d.window));
+  int at = forward ? n - 1 : 0;  // nothing focused: start from the first (or last) stop
+  for (int i = 0; i < n; ++i)
+    if (stops[i] == focus) at = i;
+  gtk_widget_grab_focus(stops[(at + (forward ? 1 : n - 1)) % n]);
+  gtk_window_set_focus_visible(GTK_WINDOW(d.window), TRUE);
+}
+
 // Keys as in any modal dialog: Escape is "NEVER"; Enter presses the focused push button, or the
 // default button "LATE" when the focus is elsewhere (a check box keeps its state).
 gboolean onKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   switch (event->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      stepFocus(*d, event->keyval != GDK_KEY_ISO_Left_Tab && !(event->state & GDK_SHIFT_MASK));
+      return TRUE;
     case GDK_KEY_Escape:
       gtk_button_clicked(GTK_BUTTON(d->never));
       return TRUE;

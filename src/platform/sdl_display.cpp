@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/window.h"
 
 namespace platform {
@@ -36,6 +38,11 @@ bool queryPrimaryDisplay(DisplayInfo* info) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (ok) *info = std::move(found);
   return ok;
+}
+
+bool videoDriverChosen() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && *driver;
 }
 
 }  // namespace platform

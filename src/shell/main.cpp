@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/window.h"
 #include "shell/gl_window.h"
 #include "shell/options.h"
@@ -15,9 +16,13 @@ int main(int argc, char** argv) {
   if (code >= 0) return code;
 
   Settings settings;
-  // Started plainly, the show asks first; with no display there is nothing to ask on, and
-  // the window creation below says so.
+  // A live show needs a screen: without one, say so rather than play to nobody.
   const bool display = platform::displayAvailable();
+  if (!display && !options.offline() && !platform::videoDriverChosen()) {
+    std::fprintf(stderr, "vextal: no display to show on (DISPLAY is not set); --shot renders frames without one\n");
+    return 1;
+  }
+  // Started plainly, the show asks first.
   if (!options.skipsDialog() && display) runSetupDialog(settings);
   if (options.width > 0) {
     settings.width = options.width;
@@ -33,11 +38,7 @@ int main(int argc, char** argv) {
   GlWindow window;
   window.hidden = options.offline();
   if (options.offline()) settings.fullscreen = false;
-  if (!createGlWindow(window, settings)) {
-    if (!display && !options.offline())
-      std::fprintf(stderr, "vextal: no display to show on (DISPLAY is not set); --shot renders frames without one\n");
-    return 1;
-  }
+  if (!createGlWindow(window, settings)) return 1;
   window.startOffsetMs = 0;
   window.title = "Vextal";
   platform::setWindowTitle(window.title);
