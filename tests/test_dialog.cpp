@@ -206,10 +206,17 @@ std::string run(const std::string& command, int* status = nullptr) {
 }
 
 // The visible dialog window of process `pid`, waited for up to 20 s ("" if it never came).
+// Polls rather than `search --sync`: xdotool dies of an X error when some other window on the
+// server vanishes during its search.
 std::string waitForDialog(pid_t pid) {
-  std::string w = run("timeout 20 xdotool search --all --sync --onlyvisible --pid " + std::to_string(pid) +
-                      " --name '^" + kCaption + "$' 2>/dev/null | head -n 1");
-  while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string w;
+  while (w.empty() && std::chrono::steady_clock::now() < until) {
+    w = run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + kCaption +
+            "$' 2>/dev/null | head -n 1");
+    while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
+    if (w.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return w;
 }
 
@@ -249,8 +256,9 @@ void act(const std::string& window, const Drive& d) {
 bool dialogGone(pid_t pid, double seconds) {
   auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
+    // Nothing found and no X error (see waitForDialog) means gone.
     if (run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + kCaption +
-            "$' 2>/dev/null").empty())
+            "$' 2>&1").empty())
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < until);
@@ -267,7 +275,7 @@ struct Driver {
       : thread([this, d] {
           window = waitForDialog(getpid());
           act(window, d);
-          if (!dialogGone(getpid(), 5.0)) {
+          if (window.empty() || !dialogGone(getpid(), 5.0)) {
             stayedOpen = true;
             platform::requestWindowClose(kCaption);
           }

@@ -1,5 +1,6 @@
-// SDL2 implementation of the primary-display query. Main thread; starts SDL's video subsystem
-// for the query and stops it again (SDL counts starts, so an open show window is unaffected).
+// SDL2 implementation of the primary-display query. Main thread. SDL's video subsystem stays
+// started afterwards (the show window needs it next): stopping it between the query and the
+// setup dialog made the toolkit's start fail now and then.
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -10,6 +11,8 @@
 
 namespace platform {
 namespace {
+bool started = false;
+
 DisplayMode fromSdl(const SDL_DisplayMode& m) {
   DisplayMode mode;
   mode.width = m.w;
@@ -21,7 +24,11 @@ DisplayMode fromSdl(const SDL_DisplayMode& m) {
 }  // namespace
 
 bool queryPrimaryDisplay(DisplayInfo* info) {
-  if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!displayAvailable()) return false;
+  if (!started) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    started = true;
+  }
   DisplayInfo found;
   SDL_DisplayMode desktop;
   bool ok = SDL_GetNumVideoDisplays() > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0;
@@ -35,7 +42,6 @@ bool queryPrimaryDisplay(DisplayInfo* info) {
       if (SDL_GetDisplayMode(0, i, &m) == 0) found.modes.push_back(fromSdl(m));
     }
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (ok) *info = std::move(found);
   return ok;
 }

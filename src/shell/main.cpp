@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Started plainly, the show asks first.
-  if (!options.skipsDialog() && display) runSetupDialog(settings);
+  if (!options.skipsDialog() && display && !runSetupDialog(settings))
+    std::fprintf(stderr, "vextal: the setup dialog cannot be shown; starting with the defaults\n");
   if (options.width > 0) {
     settings.width = options.width;
     settings.height = options.height;
