@@ -168,6 +168,10 @@ void FallingPictureNode::showResult() {
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Flat layers in drawing order: the band is the backdrop, the picture lies over it and the
+  // tint over the picture. With the depth test on, the band (nearer than any perspective
+  // geometry) would cut away the top of the picture while it stands above the horizon.
+  glDisable(GL_DEPTH_TEST);
 
   // The band above the picture: transparent black at its foot, palette entry 1 at the top.
   const float* band = paletteColour(1);

@@ -33,6 +33,7 @@ class RenderToTextureNode : public Node {
 
 // Blurs the captured picture horizontally into texture 1, vertically into texture 2, and adds
 // sharp x glowBlend + blurred onto the screen with the glow program (AppContext program slot 4).
+// Leaves blending on (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) and the depth test off.
 class GlowNode : public RenderToTextureNode {
  public:
   GlowNode(RenderTarget* target, float endTime);
@@ -46,6 +47,7 @@ class GlowNode : public RenderToTextureNode {
 
 // The captured picture (texture 3) hinges about its lower edge and falls back until it lies
 // nearly flat, under a tint and a coloured band that fade in, over fallEnd - 1.7777778 to fallEnd.
+// Clears the screen first; leaves the depth test off and alpha blending on.
 class FallingPictureNode : public RenderToTextureNode {
  public:
   FallingPictureNode(RenderTarget* target, float fallEnd);
