@@ -126,6 +126,7 @@ void unbindMesh() {
 WirePen wirePenAt(int cornerCount, float progress) {
   WirePen pen{0, 0, 0, 0.0f};
   if (progress <= 0.0f || cornerCount <= 0) return pen;
+  if (progress > 1.0f) progress = 1.0f;  // a whole wire; the pen never runs past the last corner
   float x = progress * float(cornerCount);
   int k = int(x);
   if (k > cornerCount - 1) k = cornerCount - 1;
