@@ -79,4 +79,6 @@ class LifeGridNode : public Node {
 
   std::uint8_t* seed_ = nullptr;  // copy of the generation planes at the first advance
   std::int8_t* moves_ = nullptr;  // per cell, the direction found by the last claim search
+  float* batch_ = nullptr;        // vertex batch of the drawing pass, allocated at the first draw
+  bool seeded_ = false;
 };
