@@ -12,6 +12,7 @@
 #include "render/render_to_texture_node.h"
 #include "render/shader_program.h"
 #include "render/shared_resources.h"
+#include "render/texture.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
 
@@ -342,6 +343,8 @@ TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
     for (GLuint b : {m->positionBuffer, m->indexBuffer, m->texCoordBuffer, m->normalBuffer}) buffers.push_back(b);
   }
   for (int i = 0; i < 5; ++i) programs.push_back(GLuint(a.programs[i]->handle));
+  ASSERT_TRUE(a.patterns && a.patterns[0]);
+  textures.push_back(a.patterns[0]->glName);
   for (GLuint n : textures) EXPECT_TRUE(glIsTexture(n)) << n;
   for (GLuint n : framebuffers) EXPECT_TRUE(glext::glIsFramebufferEXT(n)) << n;
   for (GLuint n : renderbuffers) EXPECT_TRUE(glext::glIsRenderbufferEXT(n)) << n;
@@ -357,6 +360,7 @@ TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
   EXPECT_EQ(a.textures, nullptr);
   EXPECT_EQ(a.meshes, nullptr);
   EXPECT_EQ(a.programs, nullptr);
+  EXPECT_EQ(a.patterns, nullptr);
   EXPECT_EQ(platform::heapLiveBlocks(), blocksBefore);
 }
 

@@ -5,13 +5,7 @@
 
 #include "render/mesh.h"
 #include "render/shader_program.h"
-// TEMPORARY until the checker texture lands on main.
-#if __has_include("render/texture.h")
 #include "render/texture.h"
-static GLuint textureName(const Texture* t) { return t ? t->glName : 0; }
-#else
-static GLuint textureName(const Texture*) { return 0; }
-#endif
 
 MeshNode::MeshNode(Mesh* mesh, bool fillEnabled, bool wireEnabled, Texture* texture, bool sliceEnabled,
                    int sliceCount, const float* sliceDirection, const float* scale, const ColourRecord* fillColour,
@@ -47,10 +41,9 @@ void MeshNode::render(float time) {
   glPopAttrib();  // the slice translations stay in the matrix until it is popped below
 
   if (program) glext::glUseProgramObjectARB(program->handle);
-  const GLuint name = textureName(texture);
-  const bool textured = name != 0;
+  const bool textured = texture && texture->glName;
   if (textured) {
-    glBindTexture(GL_TEXTURE_2D, name);
+    glBindTexture(GL_TEXTURE_2D, texture->glName);
     glEnable(GL_TEXTURE_2D);
   }
   if (mesh)

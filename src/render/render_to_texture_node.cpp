@@ -4,39 +4,10 @@
 #include <GL/gl.h>
 
 #include "platform/heap.h"
+#include "render/overlay.h"
 #include "render/shader_program.h"
 
 namespace {
-// Unit 2-D projection and the full-screen square (private until the shared overlay helpers exist).
-void pushOrtho2D(int width, int height) {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -14000, 14000);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-}
-void popOrtho2D() {
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
-void drawSquare(float size) {
-  glBegin(GL_QUADS);
-  glTexCoord2i(1, 0);
-  glVertex3f(size, 0, 0.01f);
-  glTexCoord2i(1, 1);
-  glVertex3f(size, size, 0.01f);
-  glTexCoord2i(0, 1);
-  glVertex3f(0, size, 0.01f);
-  glTexCoord2i(0, 0);
-  glVertex3f(0, 0, 0.01f);
-  glEnd();
-}
-
 // A linked shared program of the given slot, or null.
 ShaderProgram* linkedProgram(int slot) {
   ShaderProgram* p = app().programs ? app().programs[slot] : nullptr;

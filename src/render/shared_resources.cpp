@@ -9,6 +9,7 @@
 #include "render/render_target.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
+#include "render/texture.h"
 #include "scene/app_context.h"
 
 namespace {
@@ -75,6 +76,11 @@ void createSharedResources(int width, int height) {
   a.meshes = static_cast<Mesh**>(platform::heapAllocateZeroed(2 * sizeof(Mesh*)));
   a.meshes[0] = buildMesh(kIcosahedronTriangleCount, &icosahedronTriangles[0][0], &icosahedronVertices[0][0]);
   a.meshes[1] = buildMesh(kTetrahedronTriangleCount, &tetrahedronTriangles[0][0], &tetrahedronVertices[0][0]);
+
+  // Patterns: slot 0 is the 64 x 64 checker texture, uploaded with its mipmaps.
+  a.patterns = static_cast<Texture**>(platform::heapAllocateZeroed(1 * sizeof(Texture*)));
+  a.patterns[0] = new (platform::heapAllocate(sizeof(CheckerTexture))) CheckerTexture(64, 64);
+  uploadTexture(*a.patterns[0]);
 }
 
 void destroySharedResources() {
@@ -109,6 +115,16 @@ void destroySharedResources() {
     }
     platform::heapFree(a.meshes);
     a.meshes = nullptr;
+  }
+  // Patterns: the checker texture.
+  if (a.patterns) {
+    if (a.patterns[0]) {
+      releaseTexture(*a.patterns[0]);
+      heapDelete(a.patterns[0]);
+      a.patterns[0] = nullptr;
+    }
+    platform::heapFree(a.patterns);
+    a.patterns = nullptr;
   }
   for (ColourRecord*& c : a.palette) {
     platform::heapFree(c);
