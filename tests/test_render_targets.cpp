@@ -275,6 +275,24 @@ TEST_F(RenderTargetTest, HighQualityMotionBlurOfAStillSquareIsTheSquare) {
   blur->release();
 }
 
+// Sixteen sub-frames of a square 0.1 wide moving 0.8 in the interval, 0.05 apart: overlapping
+// ghosts make one even smear from the oldest place (0.75 of the way back) to the newest.
+TEST_F(RenderTargetTest, HighQualityMotionBlurSmearsAMovingSquareEvenly) {
+  MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, true);
+  blur->addChild(new QuadNode(-1.4f, -0.05f, 0.1f, 0.8f, 1.0f, 1.0f, 0.0f));
+  frame(*blur, 1.0f);
+  auto picture = frame(*blur, 2.0f);  // newest ghost at [0.2, 0.3], oldest at [-0.55, -0.45]
+  testgl::savePng(picture, "motion_blur_high_quality");
+  const int y = testgl::height() / 2;
+  // Inside the smear each pixel is covered by two of the sixteen ghosts: 2/16 of the light.
+  for (float x = -0.4f; x < 0.2f; x += 0.05f)
+    EXPECT_NEAR(testgl::pixel(picture, pixelX(x) + 1, y).r, 32, 4) << x;
+  EXPECT_EQ(testgl::pixel(picture, pixelX(-0.6f), y).r, 0);
+  EXPECT_EQ(testgl::pixel(picture, pixelX(0.35f), y).r, 0);
+  EXPECT_EQ(testgl::pixel(picture, testgl::width() / 2, pixelRowFromTop(0.2f)).r, 0);
+  blur->release();
+}
+
 // The captured picture: at the start of the window it stands in place, facing the viewer; it
 // then tilts back and, in the second half, sinks towards the horizon while the tint covers it.
 TEST_F(RenderTargetTest, FallingPictureFallsBackAndSinks) {

@@ -22,7 +22,9 @@ class RenderToTextureNode : public Node {
   // The window is open (inclusive) and the target can be drawn into.
   bool capturing(float time) const;
 
-  ColourRecord* clearColour;  // owned, (0, 0, 0, 0)
+  // Owned, from the private heap, (0, 0, 0, 0) at first; whoever swaps in another record frees
+  // the old one, and the node frees the one it holds at the end.
+  ColourRecord* clearColour;
   RenderTarget* target;
   int attachment;
   ShaderProgram* program;
