@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "render/life_grid.h"
 #include "render/mesh.h"
 #include "render/render_target.h"
 #include "render/render_to_texture_node.h"
@@ -334,6 +335,56 @@ TEST_F(RenderTargetTest, FallingPictureFallsBackAndSinks) {
   EXPECT_NEAR(top.g, 115, 4);
   EXPECT_NEAR(top.b, 120, 4);
   fall->release();
+}
+
+namespace {
+// Moves its children by a fixed offset.
+class OffsetNode : public Node {
+ public:
+  OffsetNode(float x, float y, float z) : x(x), y(y), z(z) {}
+  void render(float time) override {
+    glPushMatrix();
+    glTranslatef(x, y, z);
+    renderChildren(time);
+    glPopMatrix();
+  }
+  float x, y, z;
+};
+
+LifeGridNode* gliderField(const ColourRecord* colour) {
+  auto* grid = new LifeGridNode(32, 16, 8.0f, 4.0f, 3, colour, app().programs[0], 0.222222f);
+  const int glider[5][2] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int g = 0; g < 4; ++g)
+    for (const auto& c : glider) grid->setCell(0, 3 + 8 * g + c[0], 3 + 3 * (g % 2) + c[1], 1);
+  return grid;
+}
+}  // namespace
+
+// The show's arrangement over a Life field: a motion blur capped at one generation over the
+// field, and a glow over a second copy of it. After a jump of many generations the blurred
+// field is still made of whole rings (sub-frames at most one generation old), and the glow
+// lights the space between the rings.
+TEST_F(RenderTargetTest, LifeFieldUnderMotionBlurAndGlow) {
+  Node* root = new Node();
+  MotionBlurNode* blur = new MotionBlurNode(screen, 1e9f, false);
+  LifeGridNode* blurred = gliderField(app().palette[4]);
+  blur->setSpreadLimit(blurred->period);
+  root->addChild(blur)->addChild(new OffsetNode(-4.0f, 0.2f, 0.0f))->addChild(blurred);
+  GlowNode* glow = new GlowNode(screen, 1e9f);
+  root->addChild(glow)->addChild(new OffsetNode(-4.0f, -4.2f, 0.0f))->addChild(gliderField(app().palette[8]));
+
+  frame(*root, 0.1f);
+  auto picture = frame(*root, 9.05f);  // 40 generations later, a quarter into a transition
+  testgl::savePng(picture, "life_field_blur_glow");
+  int lit = 0, litBelow = 0;
+  for (int y = 0; y < testgl::height(); ++y)
+    for (int x = 0; x < testgl::width(); ++x) {
+      auto p = testgl::pixel(picture, x, y);
+      if (p.r > 60) (y < testgl::height() / 2 ? lit : litBelow) += 1;
+    }
+  EXPECT_GT(lit, 100);
+  EXPECT_GT(litBelow, lit);  // the glowed copy spreads its light over more pixels
+  root->release();
 }
 
 // Separate fixture: this one creates and destroys the resources itself.
