@@ -203,6 +203,21 @@ TEST_F(RenderTargetTest, GlowLeaksLightBeyondTheEdgeOfABrightSquare) {
   glow->release();
 }
 
+// Taps beyond the picture's edge read the edge texel: an even grey field glows evenly right up
+// to the border of the screen, with no dark fringe.
+TEST_F(RenderTargetTest, GlowOfAnEvenFieldHasNoDarkFringe) {
+  GlowNode* glow = new GlowNode(screen, 10.0f);
+  glow->addChild(new QuadNode(-1.0f, -1.0f, 2.0f, 0.0f, 0.2f, 0.2f, 0.2f));
+  auto picture = frame(*glow, 1.0f);
+  const int w = testgl::width(), h = testgl::height();
+  // 0.2 x 0.95 sharp, plus 0.2 x (1.3 x 0.95)^2 blurred: 0.495 of full scale.
+  auto centre = testgl::pixel(picture, w / 2, h / 2);
+  EXPECT_NEAR(centre.r, 126, 3);
+  for (auto [x, y] : {std::pair{0, h / 2}, {w - 1, h / 2}, {w / 2, 0}, {w / 2, h - 1}, {0, 0}, {w - 1, h - 1}})
+    EXPECT_NEAR(testgl::pixel(picture, x, y).r, centre.r, 2) << x << "," << y;
+  glow->release();
+}
+
 TEST_F(RenderTargetTest, MotionBlurAveragesFourSubFramesSpreadOverTheLastInterval) {
   MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, false);
   // 0.6 units per second to the right, 0.1 wide: over one second the four sub-frames at
