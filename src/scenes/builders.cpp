@@ -1,0 +1,35 @@
+// Random draws, pattern stamping and the matrix product shared by the scene builders.
+#include "scenes/builders.h"
+
+#include "scene/app_context.h"
+
+float RandomUnit() {
+  std::uint32_t word = static_cast<std::uint32_t>(app().mt());
+  return static_cast<float>(double(word) * (1.0 / 4294967296.0));
+}
+
+namespace {
+int wrap(int value, int period) {
+  int r = value % period;
+  return r < 0 ? r + period : r;
+}
+}  // namespace
+
+void StampPattern(std::uint8_t* plane, int columns, int rows, int column, int row, const LifePattern& pattern) {
+  if (!plane || columns <= 0 || rows <= 0) return;
+  for (int i = 0; i < pattern.cellCount; ++i) {
+    int x = wrap(pattern.cells[i].x + column, columns);
+    int y = wrap(pattern.cells[i].y + row, rows);
+    plane[y * columns + x] = 1;
+  }
+}
+
+float* MulMat3Vec3(float* out, const float* v, const float* m) {
+  float x = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
+  float y = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
+  float z = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  return out;
+}
