@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "render/dot_font.h"
+#include "render/life_grid.h"
 #include "scene/app_context.h"
+#include "scene/path_node.h"
+#include "scene/rotation_matrix.h"
 #include "scenes/builders.h"
 #include "scenes/life_patterns.h"
 #include "scenes/word_lists.h"
@@ -352,6 +355,45 @@ TEST(StampPattern, OverlappingStampsLeaveEachLiveCellAtOne) {
             (CellSet{{4, 5}, {5, 5}, {4, 6}, {6, 6}, {4, 7}, {6, 5}, {7, 5}, {5, 6}, {7, 6}, {7, 7}}));
 }
 
+TEST(StampPattern, WritesIntoTheGridsCurrentGeneration) {
+  LifeGridNode* grid = new LifeGridNode(128, 64, 300.0f, 150.0f, 3, nullptr, nullptr, 0.25f);
+  grid->advanceTo(3);  // an empty field, several generations on
+  const int current = grid->currentPlane();
+  ASSERT_NE(current, 0);
+  StampPattern(grid, 127, 0, Pattern5A);
+  const CellSet expected{{127, 1}, {0, 1}, {127, 2}, {1, 2}, {127, 3}};
+  for (int plane = 0; plane < grid->layerCount; ++plane)
+    for (int y = 0; y < grid->rows; ++y)
+      for (int x = 0; x < grid->columns; ++x) {
+        bool set = plane == current && expected.count({x, y});
+        ASSERT_EQ(int(grid->cellAt(plane, x, y)), set ? 1 : 0) << plane << ": " << x << "," << y;
+      }
+  grid->release();
+}
+
+TEST(AddKeyframe, AppendsOneCopiedKeyPerCall) {
+  PathNode* path = new PathNode(false);
+  float position[3] = {-28.125f, -84.375f, 3.0f};
+  AddKeyframe(path, position, 0.0f);
+  position[0] = 7.0f;  // the key holds its own copy
+  EXPECT_EQ(path->keyCount, 1);
+  EXPECT_FLOAT_EQ(path->keys[0].x, -28.125f);
+  const float second[3] = {-28.125f, -75.0f, -120.0f};
+  AddKeyframe(path, second, 7.111111f);
+  AddKeyframe(path, position, 24.888889f);
+  ASSERT_EQ(path->keyCount, 3);
+  EXPECT_FLOAT_EQ(path->keys[1].y, -75.0f);
+  EXPECT_FLOAT_EQ(path->keys[1].z, -120.0f);
+  EXPECT_FLOAT_EQ(path->keys[1].time, 7.111111f);
+  EXPECT_FLOAT_EQ(path->keys[2].x, 7.0f);
+  EXPECT_FLOAT_EQ(path->keys[2].time, 24.888889f);
+  // The path passes through a key at its time.
+  float at[3];
+  path->positionAt(7.111111f, at);
+  EXPECT_FLOAT_EQ(at[1], -75.0f);
+  path->release();
+}
+
 TEST(WordLists, GreetingsAreSixteenDrawableNamesPaddedTo33) {
   std::set<std::string> seen;
   for (int i = 0; i < greetingNameCount; ++i) {
@@ -394,4 +436,11 @@ TEST(MulMat3Vec3, MultipliesRowByRow) {
   EXPECT_FLOAT_EQ(w[0], 0);
   EXPECT_FLOAT_EQ(w[1], 1);
   EXPECT_FLOAT_EQ(w[2], 0);
+  // The same through a Matrix3 record.
+  Matrix3 record;
+  setMatrix(record, 1, 2, 3, 4, 5, 6, 7, 8, 10);
+  float viaRecord[3];
+  MulMat3Vec3(viaRecord, v, record);
+  EXPECT_FLOAT_EQ(viaRecord[0], out[0]);
+  EXPECT_FLOAT_EQ(viaRecord[2], out[2]);
 }

@@ -5,6 +5,7 @@
 #include "render/dot_font.h"
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
+#include "render/texture.h"
 #include "scene/app_context.h"
 
 void drawDot(float dotWidth, float dotHeight) {
@@ -52,7 +53,7 @@ void DotTextNode::render(float t) {
   if (colour) glColor4fv(colour->rgba());
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  if (texture) glBindTexture(GL_TEXTURE_2D, texture);
+  if (texture) glBindTexture(GL_TEXTURE_2D, texture->glName);
   if (centred) glTranslatef(-halfWidth, 0.0f, 0.0f);
   if (program) {
     glext::glUseProgramObjectARB(program->handle);

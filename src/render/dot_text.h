@@ -1,12 +1,11 @@
 // DotTextNode: a string drawn in soft dots (one disc-shader quad per lit font pixel), optionally
 // centred on its origin. Main thread, GL context current while rendering.
 #pragma once
-#include <GL/gl.h>
-
 #include "scene/node.h"
 
 struct ColourRecord;
 struct ShaderProgram;
+struct Texture;
 
 // One dot quad: corners (w, 0), (w, h), (0, h), (0, 0) at z = -0.01, texture square 0..1.
 void drawDot(float dotWidth, float dotHeight);
@@ -29,7 +28,7 @@ class DotTextNode : public Node {
   float inner = 0.001f;
   float outer = 0.15f;
   ShaderProgram* program;
-  GLuint texture = 0;          // GL texture name bound while drawing when non-zero
+  const Texture* texture = nullptr;  // bound while drawing when set (uploaded, not owned)
   const ColourRecord* colour;  // the node's own record unless an owner points it elsewhere
   bool centred;
   float halfWidth = 0.0f;

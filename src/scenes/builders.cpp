@@ -1,7 +1,10 @@
 // Random draws, pattern stamping and the matrix product shared by the scene builders.
 #include "scenes/builders.h"
 
+#include "render/life_grid.h"
 #include "scene/app_context.h"
+#include "scene/path_node.h"
+#include "scene/rotation_matrix.h"
 
 float RandomUnit() {
   std::uint32_t word = static_cast<std::uint32_t>(app().mt());
@@ -23,6 +26,17 @@ void StampPattern(std::uint8_t* plane, int columns, int rows, int column, int ro
     plane[y * columns + x] = 1;
   }
 }
+
+void StampPattern(LifeGridNode* grid, int column, int row, const LifePattern& pattern) {
+  if (!grid) return;
+  StampPattern(grid->planeCells(grid->currentPlane()), grid->columns, grid->rows, column, row, pattern);
+}
+
+void AddKeyframe(PathNode* path, const float* position, float time) {
+  if (path) path->addKeyframe(position[0], position[1], position[2], time);
+}
+
+float* MulMat3Vec3(float* out, const float* v, const Matrix3& m) { return MulMat3Vec3(out, v, m.m); }
 
 float* MulMat3Vec3(float* out, const float* v, const float* m) {
   float x = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
