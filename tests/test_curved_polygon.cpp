@@ -167,3 +167,42 @@ TEST_F(CurvedPolygonRender, ShowsItsConcaveSidesByPixels) {
     node->release();
   }
 }
+
+// The shape is rebuilt whenever the time differs from the last render (the first render always
+// rebuilds), and only then.
+TEST_F(CurvedPolygonRender, RebuildsOnlyWhenTheTimeChanges) {
+  const int w = testgl::width(), h = testgl::height();
+  glViewport(0, 0, w, h);
+  glClearColor(0.5f, 0.5f, 0.5f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-w / 200.0, w / 200.0, -h / 200.0, h / 200.0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  ColourRecord grey{0.9f, 0.9f, 0.9f, 0.5f, 1.0f};
+  CurvedPolygonNode* node = new CurvedPolygonNode(&grey, 3.0f, 7.0f, 1.0f, 3.0f);
+  node->prepare();
+  EXPECT_EQ(node->shape->triangleCount, 3);
+  const float t = 2.25f;  // p = 0.625, e = 0.68359375
+  const float e = 0.68359375f;
+  const float sides = std::sin(t) * e * 0.25f + (1 - e) * 3.0f + e * 7.0f;  // 5.847...
+  glPushMatrix();
+  node->render(t);
+  glPopMatrix();
+  EXPECT_EQ(node->lastTime, t);
+  EXPECT_EQ(node->shape->triangleCount, int(std::ceil(sides)));
+  testgl::savePng(testgl::readPixels(), "curved_polygon_morph");
+  // Same time again: no rebuild, even though the morph target changed.
+  node->sidesTo = 3.0f;
+  glPushMatrix();
+  node->render(t);
+  glPopMatrix();
+  EXPECT_EQ(node->shape->triangleCount, int(std::ceil(sides)));
+  glPushMatrix();
+  node->render(t + 0.01f);
+  glPopMatrix();
+  // 3 + sin(2.26) x e / 4 = 3.13...: four corners now.
+  EXPECT_EQ(node->shape->triangleCount, 4);
+  node->release();
+}

@@ -108,7 +108,7 @@ void CurvedPolygonNode::prepare() {
 
 float CurvedPolygonNode::sidesAt(float t) const {
   float p = (t - morphStart) * morphRate;
-  if (p < 0.0f) p = 0.0f;
+  if (!(p > 0.0f)) p = 0.0f;  // also a NaN from an empty morph window at its start
   if (p > 1.0f) p = 1.0f;
   float e = p * p * (3.0f - 2.0f * p);
   return std::sin(t) * e * 0.25f + (1.0f - e) * sidesFrom + e * sidesTo;
