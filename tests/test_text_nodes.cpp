@@ -177,6 +177,15 @@ TEST(TextCyclerNode, EntryCount13AndCycleOf1778) {
   EXPECT_EQ(cycler->indexAt(1.78f), 1);
   EXPECT_EQ(cycler->indexAt(13 * 1.777778f + 0.01f), 0);
   cycler->release();
+  // A one-entry list and an empty one never index past their end.
+  TextCyclerNode* single = new TextCyclerNode(0.444444f, 0.888889f, 0.0f, closingWordList + 2, 1, p, p);
+  for (float t : {-20.0f, -2.0f, 0.0f, 5.0f}) EXPECT_EQ(single->indexAt(t), 0) << t;
+  single->release();
+  TextCyclerNode* none = new TextCyclerNode(0.444444f, 0.888889f, 0.0f, nullptr, 0, p, p);
+  none->prepare();
+  none->update(3.0f);
+  EXPECT_EQ(none->current, -1);
+  none->release();
 }
 
 // A first frame inside slot 5 (a start in the middle of the show) shows entry 5, centred.

@@ -54,7 +54,8 @@ void TextCyclerNode::prepare() {
 int TextCyclerNode::indexAt(float t) const {
   if (entryCount <= 0 || !(cycle > 0.0f)) return -1;
   int index = int(t / cycle) % entryCount;
-  if (index < 0) index = 1;
+  // Negative cycle numbers show entry 1 (entry 0 of a one-entry list, which has no entry 1).
+  if (index < 0) index = entryCount > 1 ? 1 : 0;
   return index;
 }
 

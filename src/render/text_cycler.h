@@ -23,7 +23,8 @@ class TextCyclerNode : public Node {
 
   // Picks the entry of the cycle at time t and sets the text's position; no GL. After prepare.
   void update(float t);
-  // Entry index shown at time t (cycle number modulo entryCount; 1 for negative times).
+  // Entry index shown at time t: the cycle number (truncated) modulo entryCount; entry 1 for
+  // negative cycle numbers (0 in a one-entry list); -1 for an empty list.
   int indexAt(float t) const;
   // Fraction of the way from startPosition to endPosition at time t (0, 0.5 at rest, 1).
   float easedAt(float t) const;
