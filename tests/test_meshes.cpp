@@ -444,7 +444,9 @@ TEST_F(MeshDrawTest, SliceConvergeNodeClosesTheSpreadOverItsDuration) {
     node.render(c.time);
     testgl::endFrame();
     EXPECT_EQ(!child->times.empty(), c.drawn) << c.time;
-    if (c.drawn) EXPECT_NEAR(node.sliceSpacing, c.spacing, 0.01f) << c.time;
+    if (c.drawn) {
+      EXPECT_NEAR(node.sliceSpacing, c.spacing, 0.01f) << c.time;
+    }
   }
   EXPECT_FLOAT_EQ(node.sliceShift, 0.1f);
   node.releaseChildren();
