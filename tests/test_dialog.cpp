@@ -378,7 +378,7 @@ TEST(RealDialog, ListsThePrimaryDisplayAndItsModesWithTheDesktopsSelected) {
 // Starts the show with these arguments and environment; returns its pid (or -1).
 pid_t startShow(const std::vector<std::string>& args, const std::vector<std::string>& env,
                 const char* stderrPath = nullptr) {
-  std::vector<std::string> words = {VEXTAL_SHOW_EXE};
+  std::vector<std::string> words = {VEXTAL_EXE};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
