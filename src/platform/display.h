@@ -23,8 +23,4 @@ struct DisplayInfo {
 // display or the window system cannot be asked.
 bool queryPrimaryDisplay(DisplayInfo* info);
 
-// True when the user has chosen the video driver (SDL_VIDEODRIVER), e.g. to run on one that
-// needs no display; then a missing display is no reason to refuse a live run.
-bool videoDriverChosen();
-
 }  // namespace platform

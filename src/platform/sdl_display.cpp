@@ -5,8 +5,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "platform/window.h"
 
 namespace platform {
@@ -44,11 +42,6 @@ bool queryPrimaryDisplay(DisplayInfo* info) {
   }
   if (ok) *info = std::move(found);
   return ok;
-}
-
-bool videoDriverChosen() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return driver && *driver;
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/display.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
@@ -18,14 +17,9 @@ int main(int argc, char** argv) {
   if (code >= 0) return code;
 
   Settings settings;
-  // A live show needs a screen: without one, say so rather than play to nobody.
-  const bool display = platform::displayAvailable();
-  if (!display && !options.offline() && !platform::videoDriverChosen()) {
-    std::fprintf(stderr, "vextal: no display to show on (DISPLAY is not set); --shot renders frames without one\n");
-    return 1;
-  }
-  // Started plainly, the show asks first.
-  if (!options.skipsDialog() && display && !runSetupDialog(settings))
+  // Started plainly, the show asks first. With no display there is nothing to ask on: the
+  // window creation below then says that it has no display.
+  if (!options.skipsDialog() && platform::displayAvailable() && !runSetupDialog(settings))
     std::fprintf(stderr, "vextal: the setup dialog cannot be shown; starting with the defaults\n");
   if (options.width > 0) {
     settings.width = options.width;
