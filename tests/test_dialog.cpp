@@ -330,6 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Drive{"FullscreenCleared", "Tab Tab space Return", false, false, true},
                       Drive{"SoundCleared", "Tab Tab Tab space Return", false, true, false},
                       Drive{"BothClearedThenLate", "Tab Tab space Tab space Tab space", false, false, false},
+                      Drive{"ShiftTabWrapsBackToSound", "shift+Tab space Return", false, true, false},
                       Drive{"EscapeQuits", "Escape", true, false, false},
                       Drive{"NeverQuits", "Tab space", true, false, false},
                       Drive{"EnterOnNeverQuits", "Tab Return", true, false, false},
