@@ -1,7 +1,9 @@
 // The process-wide song player, synthesizer and stream, and the song clock of the show.
 #include "music/music_control.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +26,10 @@ bool streamOpen = false;
 // skipped before it (the start time).
 std::uint32_t songStartPosition = 0;
 std::int64_t skippedBytes = 0;
+// Song position reads compared with the device's own count of bytes played.
+std::uint64_t clockReads = 0;
+double clockOffsetSum = 0.0;
+double clockOffsetMax = 0.0;
 }  // namespace
 
 MusicPlayer& musicPlayer() { return player; }
@@ -101,7 +107,25 @@ bool musicPlaying() { return streamOpen && player.ready.load() != 0 && player.st
 
 std::int32_t musicPlayPosition() {
   std::int32_t heard = std::int32_t(playPosition() - songStartPosition);
+  // What the device itself says is heard: bytes played, one buffer behind the rendering.
+  std::uint32_t played = std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes;
+  double offsetMs = double(heard - std::int32_t(played - songStartPosition)) * 1000.0 / kStreamBytesPerSecond;
+  ++clockReads;
+  clockOffsetSum += offsetMs;
+  clockOffsetMax = std::max(clockOffsetMax, std::fabs(offsetMs));
   return std::int32_t(skippedBytes + heard);
+}
+
+std::string musicStatsLine() {
+  AudioStats s = audioStats();
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "audio: %llu feeder cycles, %llu frames, %llu underruns, largest pending %llu bytes (%.1f ms); "
+                "clock: %llu reads, offset from the heard position mean %.2f ms, largest %.2f ms",
+                (unsigned long long)s.cycles, (unsigned long long)s.framesRendered, (unsigned long long)s.underruns,
+                (unsigned long long)s.maxPendingBytes, double(s.maxPendingBytes) * 1000.0 / kStreamBytesPerSecond,
+                (unsigned long long)clockReads, clockReads ? clockOffsetSum / double(clockReads) : 0.0, clockOffsetMax);
+  return line;
 }
 
 void shutdownMusic() {

@@ -35,6 +35,11 @@ std::int32_t musicPlayPosition();
 // Stops and joins the feeder thread and closes the stream; the player may then go away.
 void shutdownMusic();
 
+// One line of figures for --audio-stats: feeder cycles, underruns, the largest distance between
+// the device's cursor and the fill position, and how far the song position the clock read ever
+// was from the device's own count of bytes played (the clock's offset from what is heard).
+std::string musicStatsLine();
+
 class MusicPlayer;
 // The process-wide player (tests look at its state and set its tap).
 MusicPlayer& musicPlayer();

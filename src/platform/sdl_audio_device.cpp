@@ -5,6 +5,7 @@
 #include "platform/audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,21 @@ void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
   takeSequence.fetch_add(1, std::memory_order_release);
 }
 
+// ALSA prints its own errors on stderr when there is no card; the stream reports a failed open
+// in one line of its own, so ALSA's handler is set to a silent one (SDL loads the same library).
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(&silentAlsaError);
+}
+
 bool wantsStandIn() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   return driver && SDL_strcasecmp(driver, "dummy") == 0;
@@ -87,6 +103,7 @@ bool openAudioDevice(const AudioDeviceConfig& config, std::string* error) {
     open = true;
     return true;
   }
+  quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = std::string("no audio driver: ") + SDL_GetError();
     return false;

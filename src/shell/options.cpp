@@ -8,7 +8,8 @@
 #include <iostream>
 
 bool Options::skipsDialog() const {
-  return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline();
+  return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
+         !songPath.empty() || audioStats;
 }
 
 namespace {
@@ -55,6 +56,16 @@ int parseOptions(int argc, char** argv, Options& options) {
                  "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
       ->type_name("SECONDS:FILE");
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
+  cli.add_option("--song", options.songPath, "Play this song image instead of the built-in song")
+      ->type_name("FILE");
+  cli.add_option("--render-audio", options.renderAudio,
+                 "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
+                 "then exit; opens no window")
+      ->type_name("FILE.wav");
+  double end = 0.0;
+  auto* endOption = cli.add_option("--end", end, "Where --render-audio stops, in seconds (default: the show's end)");
+  cli.add_flag("--audio-stats", options.audioStats,
+               "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -77,6 +88,21 @@ int parseOptions(int argc, char** argv, Options& options) {
       return 2;
     }
     options.start = float(start);
+  }
+  if (*endOption) {
+    if (!std::isfinite(end) || end <= (options.start ? double(*options.start) : 0.0)) {
+      std::fprintf(stderr, "vextal: --end wants a time after the start\n");
+      return 2;
+    }
+    if (options.renderAudio.empty()) {
+      std::fprintf(stderr, "vextal: --end goes with --render-audio\n");
+      return 2;
+    }
+    options.end = float(end);
+  }
+  if (!options.renderAudio.empty() && !options.shots.empty()) {
+    std::fprintf(stderr, "vextal: --render-audio and --shot cannot be combined\n");
+    return 2;
   }
   for (const std::string& s : shots) {
     Shot shot;
