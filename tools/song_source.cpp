@@ -97,8 +97,8 @@ std::vector<std::vector<Token>> tokenize(const std::string& text) {
       }
       if (!closed) throw SourceError{t.line, t.col, "text has no closing quote"};
     } else {
-      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n' &&
-             text[i] != '#') {
+      // '#' starts a comment only at the start of a word, so F#2 is a note name.
+      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') {
         t.text += text[i];
         ++i;
         ++col;

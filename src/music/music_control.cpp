@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "music/embedded_song.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
 
 namespace {
+const std::uint8_t* builtInSong = nullptr;
+std::size_t builtInSongSize = 0;
 std::vector<std::uint8_t> songFile;
 bool songFileSelected = false;
 SongImage image;
@@ -34,6 +35,11 @@ double clockOffsetMax = 0.0;
 
 MusicPlayer& musicPlayer() { return player; }
 
+void setBuiltInSong(const std::uint8_t* data, std::size_t size) {
+  builtInSong = data;
+  builtInSongSize = size;
+}
+
 std::string selectSongFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot read the song image '" + path + "'";
@@ -52,8 +58,8 @@ void selectedSongImage(const std::uint8_t** data, std::size_t* size) {
     *data = songFile.data();
     *size = songFile.size();
   } else {
-    *data = kEmbeddedSong;
-    *size = kEmbeddedSongSize;
+    *data = builtInSong;
+    *size = builtInSongSize;
   }
 }
 

@@ -9,10 +9,12 @@
 
 #include "audio/audio_stream.h"
 
+// The show's own song image (compiled in by the shell); played unless a file is selected.
+void setBuiltInSong(const std::uint8_t* data, std::size_t size);
 // Reads a song image file and checks it; the show then plays it instead of the embedded song.
 // Returns "" or a message naming what is wrong (file, field and byte offset).
 std::string selectSongFile(const std::string& path);
-// The image startMusic() plays: the selected file or the embedded song.
+// The image startMusic() plays: the selected file, else the built-in song (empty if none).
 void selectedSongImage(const std::uint8_t** data, std::size_t* size);
 
 // Parses the song and attaches the player and synthesizer; then, if `openStream`, opens the

@@ -4,6 +4,7 @@
 
 #include "platform/window.h"
 #include "shell/gl_window.h"
+#include "music/embedded_song.h"
 #include "music/music_control.h"
 #include "scene/show_root.h"
 #include "shell/options.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   int code = parseOptions(argc, argv, options);
   if (code >= 0) return code;
 
+  setBuiltInSong(kEmbeddedSong, kEmbeddedSongSize);
   // A song image from a file is checked before anything opens.
   if (!options.songPath.empty()) {
     std::string problem = selectSongFile(options.songPath);
