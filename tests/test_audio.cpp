@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/audio_stream.h"
@@ -182,14 +183,20 @@ const char* kClickSong =
     "end\n"
     "channel 0\n  program t0 0\n  note 1:1 C3 100 t3000\nend\n";
 
+// Compiles the click song, writes it to a file and selects it; returns the file's path.
+std::string selectClickSong() {
+  std::vector<std::uint8_t> image;
+  EXPECT_EQ(compileSongSource(kClickSong, "click.song", &image), "");
+  std::string path = ::testing::TempDir() + "vextal_click_" + std::to_string(::getpid()) + ".img";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  EXPECT_EQ(selectSongFile(path), "");
+  return path;
+}
+
 class SongClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<std::uint8_t> image;
-    ASSERT_EQ(compileSongSource(kClickSong, "click.song", &image), "");
-    path_ = ::testing::TempDir() + "vextal_click.img";
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    ASSERT_EQ(selectSongFile(path_), "");
+    path_ = selectClickSong();
     AudioOpenConfig config;
     config.device.kind = platform::AudioDeviceKind::StandIn;
     ASSERT_EQ(startMusic(true, config), "");
@@ -274,6 +281,7 @@ TEST_F(SongClock, StartingLaterRunsTheSynthesizerForward) {
 }
 
 TEST(SongClockFailure, ADeviceThatCannotOpenLeavesASilentShowOnTheCounter) {
+  std::string path = selectClickSong();
   const char* old = std::getenv("SDL_AUDIODRIVER");
   std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -291,6 +299,7 @@ TEST(SongClockFailure, ADeviceThatCannotOpenLeavesASilentShowOnTheCounter) {
   musicPlayPosition();
   stopMusic();
   shutdownMusic();
+  std::remove(path.c_str());
 }
 
 }  // namespace
