@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -161,6 +162,38 @@ TEST(Stream, OnTheRealCounterThePositionGrowsInRealTime) {
   EXPECT_NEAR(rate, 176400.0, 176400.0 * 0.005) << "over " << seconds << " s";
   EXPECT_GT(audioStats().cycles, 5u);
   closeAudio();
+}
+
+// SDL's "disk" driver runs the real device path (SDL's thread calling our callback) and writes
+// what it took to a file: after one buffer of silence the rendered frames follow in order.
+TEST(Stream, TheSdlDevicePlaysTheRingInOrderOneBufferLater) {
+  std::string file = ::testing::TempDir() + "vextal_disk_" + std::to_string(::getpid()) + ".raw";
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  Ramp ramp;
+  std::string error;
+  bool opened = openAudio(&rampCallback, &ramp, AudioOpenConfig(), &error);
+  if (old) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  if (!opened) GTEST_SKIP() << "SDL's disk audio driver is not available: " << error;
+  EXPECT_FALSE(platform::audioDeviceIsStandIn());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  closeAudio();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(file.c_str());
+  ASSERT_GT(bytes.size(), 65536u + 8192u);
+  for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+  for (std::size_t i = 65536; i + 4 <= bytes.size(); i += 4) {
+    std::uint64_t k = (i - 65536) / 4;
+    if (k >= ramp.frames) break;
+    ASSERT_EQ(std::int16_t(bytes[i] | bytes[i + 1] << 8), rampValue(k)) << "frame " << k;
+  }
 }
 
 TEST(Stream, AClosedStreamIsASafeNoOp) {

@@ -251,7 +251,8 @@ TEST_P(Decode, MessagesAtTheirSamplePositions) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases));
+std::string caseIndex(const ::testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); }
+INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases), caseIndex);
 
 TEST(Player, OneTickStepsFollowTheExactQuotient) {
   ImageBuilder b = shippedTempo();
@@ -433,7 +434,8 @@ TEST_P(Corrupt, IsRefusedWithTheRightError) {
   EXPECT_NE(error.find(GetParam().expected), std::string::npos) << GetParam().name << ": " << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Corrupt, ::testing::ValuesIn(kCorruptCases));
+std::string corruptIndex(const ::testing::TestParamInfo<CorruptCase>& info) { return "case" + std::to_string(info.index); }
+INSTANTIATE_TEST_SUITE_P(Table, Corrupt, ::testing::ValuesIn(kCorruptCases), corruptIndex);
 
 TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
   SongImage image;
