@@ -17,17 +17,20 @@ struct Options {
   int height = 0;
   bool noSound = false;
   std::optional<float> start;
+  std::optional<float> end;
+  std::string video;
+  int fps = 60;
   std::vector<Shot> shots;
   bool noDialog = false;
+  bool dumpTree = false;
   std::string songPath;      // --song: play this song image instead of the embedded one
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
-  std::optional<float> end;  // --end: where --render-audio stops
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty() || !renderAudio.empty(); }
+  bool offline() const { return !shots.empty() || dumpTree || !video.empty() || !renderAudio.empty(); }
   // The run opens a window (hidden for offline pictures); --render-audio opens none at all.
   bool opensWindow() const { return renderAudio.empty(); }
 };
