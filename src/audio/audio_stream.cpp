@@ -40,6 +40,12 @@ std::condition_variable wake;
 std::thread feeder;
 float mixBuffer[kStreamBufferBytes / 2];  // 16 384 stereo frames
 
+// A process that ends with the stream open still stops and joins the feeder before the thread
+// object goes away (a joinable std::thread would end the process in its destructor).
+struct CloseAtExit {
+  ~CloseAtExit();
+} closeAtExit;
+
 void feederMain() {
   platform::raiseThreadPriority();
   std::unique_lock<std::mutex> guard(wakeLock);
@@ -54,6 +60,8 @@ void feederMain() {
 }
 
 }  // namespace
+
+CloseAtExit::~CloseAtExit() { closeAudio(); }
 
 std::int16_t convertSample(float x, float scale) {
   float v = x * scale;

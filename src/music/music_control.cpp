@@ -27,6 +27,11 @@ bool streamOpen = false;
 // skipped before it (the start time).
 std::uint32_t songStartPosition = 0;
 std::int64_t skippedBytes = 0;
+// Declared after the player and synthesizer, so destroyed before them: the feeder is joined
+// before they go away even when the process ends with the stream open.
+struct ShutdownAtExit {
+  ~ShutdownAtExit() { closeAudio(); }
+} shutdownAtExit;
 // Song position reads compared with the device's own count of bytes played.
 std::uint64_t clockReads = 0;
 double clockOffsetSum = 0.0;
@@ -112,10 +117,15 @@ void restartMusic(double startSeconds) {
 bool musicPlaying() { return streamOpen && player.ready.load() != 0 && player.state.load() == kPlaying; }
 
 std::int32_t musicPlayPosition() {
-  std::int32_t heard = std::int32_t(playPosition() - songStartPosition);
-  // What the device itself says is heard: bytes played, one buffer behind the rendering.
-  std::uint32_t played = std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes;
-  double offsetMs = double(heard - std::int32_t(played - songStartPosition)) * 1000.0 / kStreamBytesPerSecond;
+  // What the device itself says is heard (bytes played, one buffer behind the rendering), read
+  // just before and just after: the position read should lie between the two.
+  std::uint32_t before = std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes;
+  std::uint32_t position = playPosition();
+  std::uint32_t after = std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes;
+  std::int32_t heard = std::int32_t(position - songStartPosition);
+  std::int32_t early = std::int32_t(position - before), late = std::int32_t(position - after);
+  std::int32_t outside = early < 0 ? early : late > 0 ? late : 0;
+  double offsetMs = double(outside) * 1000.0 / kStreamBytesPerSecond;
   ++clockReads;
   clockOffsetSum += offsetMs;
   clockOffsetMax = std::max(clockOffsetMax, std::fabs(offsetMs));
@@ -127,7 +137,7 @@ std::string musicStatsLine() {
   char line[400];
   std::snprintf(line, sizeof line,
                 "audio: %llu feeder cycles, %llu frames, %llu underruns, largest pending %llu bytes (%.1f ms); "
-                "clock: %llu reads, offset from the heard position mean %.2f ms, largest %.2f ms",
+                "clock: %llu reads, offset from the heard position mean %.3f ms, largest %.3f ms",
                 (unsigned long long)s.cycles, (unsigned long long)s.framesRendered, (unsigned long long)s.underruns,
                 (unsigned long long)s.maxPendingBytes, double(s.maxPendingBytes) * 1000.0 / kStreamBytesPerSecond,
                 (unsigned long long)clockReads, clockReads ? clockOffsetSum / double(clockReads) : 0.0, clockOffsetMax);
