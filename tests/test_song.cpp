@@ -529,6 +529,49 @@ TEST(SongTool, NoteNamesLengthsAndPatterns) {
   }
 }
 
+TEST(SongTool, PatchesByteLinesNamesAndFrom) {
+  std::string source =
+      "patch 0\n"
+      "  voice 64 64 3 0 64 64 64 126 0 0 64 54 32 126 0 0 64 64 32 126 1 126 0 0 64 0 0 64 0 46\n"
+      "  voice 37 0 0 70 0 64 92 0 0 37 0 64 40 64 1 1 0 64 0 0 0 1 1 0 64 0 0 126 1\n"
+      "  channel 0 0 0 0 0 0 0 0 0 2 74 116 44 64 64 32 32 0 0 64 0 0 1 2 77 120 6 0 44\n"
+      "  limit 1\n  mod 0 127 37\n  mod 1 127 50\n  mod 9 98 4\n  mod 7 127 59\n"
+      "end\n"
+      "patch 1\n  from 0\n  osc1.volume 100\n  comp.gain 5\n  limit 4\n  mod velocity 127 env1.amplify\nend\n"
+      "patch 2\n  pan 10\n  volume 99\n  limit 2\n  mod cc7 127 volume\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "p.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const std::uint8_t* bank = image.patchBank;
+  ASSERT_EQ(readU32(bank), 12u);                         // three programs: a 12-byte offset table
+  ASSERT_EQ(readU32(bank + 4), 12u + 90 + 12);           // program 0: 90 bytes and four entries
+  ASSERT_EQ(readU32(bank + 8), 12u + 102 + 90 + 15);     // program 1: five entries
+  ASSERT_EQ(image.patchBankSize, 12u + 102 + 105 + 93);  // program 2: one entry
+  const std::uint8_t* kick = bank + 12;
+  const std::uint8_t* copy = bank + 12 + 102;
+  const std::uint8_t* named = bank + 12 + 102 + 105;
+  EXPECT_EQ(kick[7], 126);   // oscillator 1 volume as written
+  EXPECT_EQ(copy[7], 100);   // ... and as overridden by name
+  for (int i = 0; i < 88; ++i) {
+    if (i != 7 && i != 87) {
+      EXPECT_EQ(copy[i], kick[i]) << i;
+    }
+  }
+  EXPECT_EQ(copy[87], 5);    // compressor output gain
+  EXPECT_EQ(copy[88], 4);
+  EXPECT_EQ(copy[89], 5);
+  EXPECT_EQ(std::vector<int>(copy + 90 + 12, copy + 105), (std::vector<int>{0, 127, 37}));
+  EXPECT_EQ(named[0], 10);
+  EXPECT_EQ(named[59], 99);  // channel volume
+  for (int i = 1; i < 88; ++i) {
+    if (i != 59) {
+      EXPECT_EQ(named[i], 0) << i;
+    }
+  }
+  EXPECT_EQ(std::vector<int>(named + 88, named + 93), (std::vector<int>{2, 1, 7, 127, 59}));
+}
+
 TEST(SongTool, ErrorsNameFileLineAndColumn) {
   struct Case {
     const char* source;
@@ -549,6 +592,9 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
       {"patch 0\n  voice 1 2 3\nend\n", "e.song:3:1:", "needs 59"},
       {"channel 0\n  play nothing 1:1\nend\n", "e.song:2:8:", "no pattern named 'nothing'"},
       {"text 0 \"open\n", "e.song:1:8:", "no closing quote"},
+      {"patch 0\n  osc9.volume 3\nend\n", "e.song:2:3:", "unknown word 'osc9.volume' in a patch"},
+      {"patch 0\n  limit 1\n  mod lfo3 127 volume\nend\n", "e.song:3:7:", "unknown modulation source 'lfo3'"},
+      {"patch 1\n  from 0\nend\n", "e.song:2:8:", "patch 0 is not defined before this line"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;

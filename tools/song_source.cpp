@@ -202,10 +202,44 @@ struct ChannelSource {
 
 struct PatchSource {
   bool defined = false;
+  bool finished = false;
   Token where;
   std::vector<std::uint8_t> voice, channel, mods;
   int limit = -1;
+  std::vector<std::pair<int, std::uint8_t>> named;  // parameter index, value; applied at `end`
 };
+
+// Patch parameter names, by index: 0-58 voice parameters, 59-87 channel parameters.
+const char* const kParameterNames[88] = {
+    "pan", "transpose",
+    "osc1.mode", "osc1.ring", "osc1.transpose", "osc1.detune", "osc1.colour", "osc1.volume",
+    "osc2.mode", "osc2.ring", "osc2.transpose", "osc2.detune", "osc2.colour", "osc2.volume",
+    "osc3.mode", "osc3.ring", "osc3.transpose", "osc3.detune", "osc3.colour", "osc3.volume",
+    "filter1.mode", "filter1.cutoff", "filter1.resonance",
+    "filter2.mode", "filter2.cutoff", "filter2.resonance",
+    "filter.routing", "filter.balance",
+    "dist.mode", "dist.gain", "dist.param1", "dist.param2",
+    "env1.attack", "env1.decay", "env1.sustain", "env1.sustain_time", "env1.release", "env1.amplify",
+    "env2.attack", "env2.decay", "env2.sustain", "env2.sustain_time", "env2.release", "env2.amplify",
+    "lfo1.waveform", "lfo1.key_sync", "lfo1.one_shot", "lfo1.rate", "lfo1.start_phase", "lfo1.polarity", "lfo1.amplify",
+    "lfo2.waveform", "lfo2.key_sync", "lfo2.one_shot", "lfo2.rate", "lfo2.start_phase", "lfo2.polarity", "lfo2.amplify",
+    "note_start",
+    "volume", "aux_a.receive", "aux_b.receive", "aux_a.send", "aux_b.send", "reverb.send", "delay.send",
+    "fx_order", "bass_boost",
+    "cdist.mode", "cdist.gain", "cdist.param1", "cdist.param2",
+    "chorus.amount", "chorus.feedback", "chorus.left_delay", "chorus.right_delay", "chorus.rate", "chorus.depth",
+    "chorus.phase",
+    "comp.mode", "comp.stereo", "comp.auto_gain", "comp.lookahead", "comp.threshold", "comp.ratio", "comp.attack",
+    "comp.release", "comp.gain",
+};
+const char* const kSourceNames[13] = {"velocity", "cc1", "cc2", "cc3", "cc4",  "cc5", "cc6",
+                                      "cc7",      "env1", "env2", "lfo1", "lfo2", "note"};
+
+int parameterIndex(const std::string& name) {
+  for (int i = 0; i < 88; ++i)
+    if (name == kParameterNames[i]) return i;
+  return -1;
+}
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -493,9 +527,40 @@ class Compiler {
     baseTick_ = savedTick;
   }
 
+  // A modulation source or destination: a number 0..255 or a name.
+  std::uint8_t modByte(const Token& t, bool source) {
+    if (!t.text.empty() && !std::isdigit(static_cast<unsigned char>(t.text[0]))) {
+      if (source) {
+        for (int i = 0; i < 13; ++i)
+          if (t.text == kSourceNames[i]) return std::uint8_t(i);
+        fail(t, "unknown modulation source '" + t.text + "' (velocity, cc1..cc7, env1, env2, lfo1, lfo2, note)");
+      }
+      int index = parameterIndex(t.text);
+      if (index < 0) fail(t, "unknown modulation destination '" + t.text + "' (a parameter name or 0..87)");
+      return std::uint8_t(index);
+    }
+    return std::uint8_t(parseInteger(t, 0, 255, source ? "modulation source" : "modulation destination"));
+  }
+
   void patchLine(PatchSource& p, const std::vector<Token>& l) {
     const std::string& w = l[0].text;
-    if (w == "voice") {
+    int named = parameterIndex(w);
+    if (w == "from") {
+      wantCount(l, 2, "from PROGRAM");
+      int q = int(parseInteger(l[1], 0, 255, "program"));
+      if (std::size_t(q) >= patches_.size() || !patches_[std::size_t(q)].finished)
+        fail(l[1], "patch " + std::to_string(q) + " is not defined before this line");
+      if (!p.voice.empty() || !p.channel.empty() || p.limit >= 0 || !p.mods.empty() || !p.named.empty())
+        fail(l[0], "'from' must be the first line of a patch");
+      const PatchSource& src = patches_[std::size_t(q)];
+      p.voice = src.voice;
+      p.channel = src.channel;
+      p.limit = src.limit;
+      p.mods = src.mods;
+    } else if (named >= 0) {
+      wantCount(l, 2, "PARAMETER VALUE");
+      p.named.push_back({named, std::uint8_t(parseInteger(l[1], 0, 127, w.c_str()))});
+    } else if (w == "voice") {
       auto b = parseBytes(l, 1, 127, "voice parameter");
       if (p.voice.size() + b.size() > 59) fail(l[0], "more than 59 voice parameters");
       p.voice.insert(p.voice.end(), b.begin(), b.end());
@@ -505,23 +570,36 @@ class Compiler {
       p.channel.insert(p.channel.end(), b.begin(), b.end());
     } else if (w == "limit") {
       wantCount(l, 2, "limit VOICES");
-      if (p.limit >= 0) fail(l[0], "the voice limit is already set");
       p.limit = int(parseInteger(l[1], 0, 255, "voice limit"));
     } else if (w == "mod") {
       wantCount(l, 4, "mod SOURCE AMOUNT DESTINATION");
       if (p.mods.size() / 3 >= 255) fail(l[0], "more than 255 modulation entries");
-      for (int i = 1; i <= 3; ++i) p.mods.push_back(std::uint8_t(parseInteger(l[i], 0, 255, "modulation byte")));
+      p.mods.push_back(modByte(l[1], true));
+      p.mods.push_back(std::uint8_t(parseInteger(l[2], 0, 127, "modulation amount")));
+      p.mods.push_back(modByte(l[3], false));
     } else {
-      fail(l[0], "unknown word '" + w + "' in a patch (voice, channel, limit, mod, end)");
+      fail(l[0], "unknown word '" + w + "' in a patch (voice, channel, limit, mod, from, a parameter name, end)");
     }
   }
 
-  void finishPatch(const PatchSource& p, const Token& end) {
+  void finishPatch(PatchSource& p, const Token& end) {
+    // Parameters not given as byte lines start at 0; named ones are set on top.
+    if (p.voice.empty()) p.voice.assign(59, 0);
+    if (p.channel.empty()) p.channel.assign(29, 0);
     if (p.voice.size() != 59)
       fail(end, "patch has " + std::to_string(p.voice.size()) + " voice parameters, needs 59");
     if (p.channel.size() != 29)
       fail(end, "patch has " + std::to_string(p.channel.size()) + " channel parameters, needs 29");
     if (p.limit < 0) fail(end, "patch has no voice limit (limit N)");
+    for (const auto& [index, value] : p.named) {
+      if (index < 59) {
+        p.voice[std::size_t(index)] = value;
+      } else {
+        p.channel[std::size_t(index - 59)] = value;
+      }
+    }
+    p.named.clear();
+    p.finished = true;
   }
 
   void bodyPass() {
