@@ -3,6 +3,11 @@
 // format's positions, round trip and error positions. Images are built here byte by byte.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -529,6 +534,62 @@ TEST(SongTool, NoteNamesLengthsAndPatterns) {
   }
 }
 
+TEST(SongTool, ChordsAndShiftedPatterns) {
+  std::string source =
+      "pattern riff\n  note 1:1 C3 100 1\n  note 1:2 E3,G3 90 1\nend\n"
+      "channel 0\n  play riff 1:1\n  play riff 2:1 1 0 shift -12\n  play riff 3:1 2 4 shift 7\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "c.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const EventList& notes = image.channels[0].lists[kNoteList];
+  std::vector<int> ons;
+  std::uint8_t note = 0, velocity = 0;
+  for (std::uint32_t i = 0; i < notes.count; ++i) {
+    note = std::uint8_t(note + notes.value(0, i));
+    velocity = std::uint8_t(velocity + notes.value(1, i));
+    if (velocity) ons.push_back(note);
+  }
+  EXPECT_EQ(ons, (std::vector<int>{60, 64, 67, 48, 52, 55, 67, 71, 74, 67, 71, 74}));
+  std::string error;
+  firstNoteTick("note 1:1 C3,C3 90 1", &error);
+  EXPECT_NE(error.find("t.song:4:13: this note overlaps the same note on channel 0 at 4:10"), std::string::npos) << error;
+}
+
+int runTool(const std::string& args, std::string* output) {
+  std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  output->clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int raw = pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {
+  std::string dir = ::testing::TempDir() + "vextal_tool_" + std::to_string(::getpid());
+  std::string out;
+  ASSERT_EQ(runTool("", &out), 2);
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::string song = std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song";
+  ASSERT_EQ(runTool("compile '" + song + "' -o '" + dir + "/a.img'", &out), 0) << out;
+  ASSERT_EQ(runTool("dump '" + dir + "/a.img' -o '" + dir + "/a.txt'", &out), 0) << out;
+  ASSERT_EQ(runTool("compile '" + dir + "/a.txt' -o '" + dir + "/b.img'", &out), 0) << out;
+  EXPECT_EQ(readText(dir + "/a.img"), readText(dir + "/b.img"));
+  ASSERT_EQ(runTool("check '" + dir + "/a.img'", &out), 0) << out;
+  EXPECT_NE(out.find("ok: "), std::string::npos) << out;
+  std::ofstream(dir + "/bad.song") << "channel 0\n  on 1:1 60 100 7\nend\n";
+  EXPECT_EQ(runTool("compile '" + dir + "/bad.song' -o '" + dir + "/bad.img'", &out), 1);
+  EXPECT_NE(out.find("bad.song:2:17: too many words"), std::string::npos) << out;
+  EXPECT_EQ(readText(dir + "/bad.img"), "");  // nothing written
+  std::ofstream(dir + "/cut.img", std::ios::binary) << readText(dir + "/a.img").substr(0, 100);
+  EXPECT_EQ(runTool("check '" + dir + "/cut.img'", &out), 1);
+  EXPECT_NE(out.find("only"), std::string::npos) << out;
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(SongTool, PatchesByteLinesNamesAndFrom) {
   std::string source =
       "patch 0\n"
@@ -582,7 +643,7 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
       {"channel 0\n  on 1:1 60 128\nend\n", "e.song:2:13:", "velocity 128 is out of range"},
       {"channel 0\n  on 1:1 200 100\nend\n", "e.song:2:10:", "note 200 is out of range"},
       {"channel 16\nend\n", "e.song:1:9:", "channel 16 is out of range"},
-      {"channel 0\n  note 1:1 C3 100 2\n  note 1:2 C3 100 1\nend\n", "e.song:3:8:", "overlaps the same note"},
+      {"channel 0\n  note 1:1 C3 100 2\n  note 1:2 C3 100 1\nend\n", "e.song:3:12:", "overlaps the same note on channel 0 at 2:12"},
       {"text 0 \"a\"\ntext 0 \"b\"\n", "e.song:2:6:", "text 0 is already defined at 1:6"},
       {"tempo t0 500000\ntempo t0 400000\n", "e.song:2:7:", "already defined at 1:1"},
       {"channel 3\n  program t0 1\nend\n", "e.song:2:3:", "has no notes"},

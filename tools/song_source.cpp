@@ -277,6 +277,7 @@ class Compiler {
   double baseBeats_ = 0.0;
   std::uint64_t baseTick_ = 0;
   int playDepth_ = 0;
+  int shift_ = 0;  // semitones added to the notes of a pattern being played
 
   static void wantCount(const std::vector<Token>& l, std::size_t n, const char* usage) {
     if (l.size() != n) {
@@ -444,6 +445,13 @@ class Compiler {
     return out;
   }
 
+  int pitchOf(const Token& t) const {
+    int n = parsePitch(t) + shift_;
+    if (n < 0 || n > 127)
+      fail(t, "note " + t.text + " shifted by " + std::to_string(shift_) + " is out of range (0 to 127)");
+    return n;
+  }
+
   void addEvent(int channel, int list, const Token& where, std::uint64_t tick, int v0, int v1) {
     Event e;
     e.tick = tick;
@@ -468,25 +476,35 @@ class Compiler {
                int(parseInteger(l[3], 0, 127, "pitch-bend byte")));
     } else if (w == "on") {
       wantCount(l, 4, "on POSITION NOTE VELOCITY");
-      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), parsePitch(l[2]), int(parseInteger(l[3], 0, 127, "velocity")));
+      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), pitchOf(l[2]), int(parseInteger(l[3], 0, 127, "velocity")));
     } else if (w == "off") {
       wantCount(l, 3, "off POSITION NOTE");
-      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), parsePitch(l[2]), 0);
+      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), pitchOf(l[2]), 0);
     } else if (w == "note") {
-      wantCount(l, 5, "note POSITION NOTE VELOCITY LENGTH");
+      wantCount(l, 5, "note POSITION NOTE[,NOTE...] VELOCITY LENGTH");
       double beats = -1.0;
       std::uint64_t on = parsePosition(l[1], &beats);
-      int pitch = parsePitch(l[2]);
       int velocity = int(parseInteger(l[3], 1, 127, "velocity"));
       std::uint64_t off = parseEnd(l[4], on, beats);
-      for (const NoteSpan& s : channels_[ch].spans[pitch]) {
-        if (on < s.off && s.on < off)
-          fail(l[1], "this note overlaps the same note on channel " + std::to_string(ch) + " at " +
-                         std::to_string(s.where.line) + ":" + std::to_string(s.where.col));
+      // Several notes joined by commas sound together (a chord).
+      std::size_t from = 0;
+      while (true) {
+        std::size_t comma = l[2].text.find(',', from);
+        Token one = l[2];
+        one.text = l[2].text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        one.col = l[2].col + int(from);
+        int pitch = pitchOf(one);
+        for (const NoteSpan& sp : channels_[ch].spans[pitch]) {
+          if (on < sp.off && sp.on < off)
+            fail(one, "this note overlaps the same note on channel " + std::to_string(ch) + " at " +
+                          std::to_string(sp.where.line) + ":" + std::to_string(sp.where.col));
+        }
+        channels_[ch].spans[pitch].push_back({on, off, one});
+        addEvent(ch, kNoteList, l[0], on, pitch, velocity);
+        addEvent(ch, kNoteList, l[0], off, pitch, 0);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
       }
-      channels_[ch].spans[pitch].push_back({on, off, l[1]});
-      addEvent(ch, kNoteList, l[0], on, pitch, velocity);
-      addEvent(ch, kNoteList, l[0], off, pitch, 0);
     } else if (w == "play") {
       playLine(ch, l);
     } else {
@@ -494,18 +512,36 @@ class Compiler {
     }
   }
 
-  // play NAME BAR:BEAT[:N/D] [TIMES EVERY_BEATS]: the pattern's lines with its positions
-  // counted from that grid position, repeated TIMES times EVERY_BEATS beats apart.
+  // play NAME BAR:BEAT[:N/D] [TIMES EVERY_BEATS] [shift SEMITONES]: the pattern's lines with its
+  // positions counted from that grid position, repeated TIMES times EVERY_BEATS beats apart, its
+  // notes moved by SEMITONES.
   void playLine(int ch, const std::vector<Token>& l) {
-    if (l.size() != 3 && l.size() != 5) wantCount(l, 5, "play PATTERN BAR:BEAT [TIMES EVERY_BEATS]");
+    const char* usage = "play PATTERN BAR:BEAT [TIMES EVERY_BEATS] [shift SEMITONES]";
+    if (l.size() < 3) wantCount(l, 3, usage);
     auto it = patterns_.find(l[1].text);
     if (it == patterns_.end()) fail(l[1], "no pattern named '" + l[1].text + "' is defined before this line");
     if (playDepth_ > 0) fail(l[0], "a pattern cannot play another pattern");
     double at = -1.0;
     parsePosition(l[2], &at);
     if (at < 0.0) fail(l[2], "play wants a grid position BAR:BEAT[:N/D]");
-    long long times = l.size() == 5 ? parseInteger(l[3], 1, 100000, "repeat count") : 1;
-    double every = l.size() == 5 ? parseAmount(l[4], l[4].text, "repeat distance in beats") : 0.0;
+    std::size_t i = 3;
+    long long times = 1;
+    double every = 0.0;
+    int shift = 0;
+    if (i < l.size() && l[i].text != "shift") {
+      if (i + 1 >= l.size()) fail(l[i], std::string("missing words; usage: ") + usage);
+      times = parseInteger(l[i], 1, 100000, "repeat count");
+      every = parseAmount(l[i + 1], l[i + 1].text, "repeat distance in beats");
+      i += 2;
+    }
+    if (i < l.size()) {
+      if (l[i].text != "shift" || i + 1 >= l.size()) fail(l[i], std::string("usage: ") + usage);
+      shift = int(parseInteger(l[i + 1], -127, 127, "shift in semitones"));
+      i += 2;
+    }
+    if (i != l.size()) fail(l[i], std::string("too many words; usage: ") + usage);
+    int savedShift = shift_;
+    shift_ = shift;
     double savedBeats = baseBeats_;
     std::uint64_t savedTick = baseTick_;
     ++playDepth_;
@@ -523,6 +559,7 @@ class Compiler {
       }
     }
     --playDepth_;
+    shift_ = savedShift;
     baseBeats_ = savedBeats;
     baseTick_ = savedTick;
   }
