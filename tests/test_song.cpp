@@ -22,7 +22,7 @@ namespace {
 
 // ---- hand-made images -------------------------------------------------------------------
 
-struct ListSpec {
+struct EventPlanes {
   std::vector<std::uint32_t> deltas;
   std::vector<std::vector<std::uint8_t>> planes;  // stored differences, one vector per value plane
 };
@@ -37,7 +37,7 @@ struct ImageBuilder {
   std::vector<std::uint32_t> tempoDeltas, tempos;
   struct Channel {
     bool used = false;
-    ListSpec lists[kListsPerChannel];
+    EventPlanes lists[kListsPerChannel];
   } channels[kSongChannels];
   std::vector<std::uint8_t> globals = std::vector<std::uint8_t>(23, 0);
   std::vector<std::uint8_t> bank;
@@ -45,31 +45,31 @@ struct ImageBuilder {
   // Byte offsets of the sections in the last build.
   std::size_t tempoAt = 0, channelsAt = 0, globalsAt = 0, bankAt = 0, speechAt = 0;
 
-  ListSpec& list(int channel, int which) {
+  EventPlanes& list(int channel, int which) {
     channels[channel].used = true;
     return channels[channel].lists[which];
   }
   void note(int channel, std::uint32_t delta, std::uint8_t noteDiff, std::uint8_t velocityDiff) {
-    ListSpec& l = list(channel, kNoteList);
+    EventPlanes& l = list(channel, kNoteList);
     l.planes.resize(2);
     l.deltas.push_back(delta);
     l.planes[0].push_back(noteDiff);
     l.planes[1].push_back(velocityDiff);
   }
   void single(int channel, int which, std::uint32_t delta, std::uint8_t diff) {
-    ListSpec& l = list(channel, which);
+    EventPlanes& l = list(channel, which);
     l.planes.resize(1);
     l.deltas.push_back(delta);
     l.planes[0].push_back(diff);
   }
   void bend(int channel, std::uint32_t delta, std::uint8_t a, std::uint8_t b) {
-    ListSpec& l = list(channel, kBendList);
+    EventPlanes& l = list(channel, kBendList);
     l.planes.resize(2);
     l.deltas.push_back(delta);
     l.planes[0].push_back(a);
     l.planes[1].push_back(b);
   }
-  static void putList(std::vector<std::uint8_t>& out, const ListSpec& l) {
+  static void putList(std::vector<std::uint8_t>& out, const EventPlanes& l) {
     for (int b = 0; b < 3; ++b)
       for (std::uint32_t d : l.deltas) out.push_back(std::uint8_t(d >> (8 * b)));
     for (const auto& p : l.planes) out.insert(out.end(), p.begin(), p.end());

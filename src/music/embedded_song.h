@@ -1,4 +1,5 @@
-// The show's own song image, compiled from song/ by the song tool at build time.
+// The show's own song image, compiled from song/ by the song tool at build time. Read-only
+// data, any thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
