@@ -366,7 +366,7 @@ TEST_F(ScenesTest, SceneFramesCarryTheirColours) {
 }
 
 // The credit "VEXTAL" assembles from the cells that pass under its dots between 7.1 and 24.9 s,
-// played generation by generation.
+// played generation by generation, and shows in the frame drawn at the end.
 TEST_F(ScenesTest, CreditAssemblesFromTheField) {
   Scene1Node* scene = new Scene1Node(0.0f, 7.111111f, 14.222222f, 56.888889f);
   Node holder;
@@ -381,7 +381,14 @@ TEST_F(ScenesTest, CreditAssemblesFromTheField) {
   Picture before = showFrame(holder, 7.0f);
   EXPECT_EQ(countPixels(before, isBright), 0);
   EXPECT_EQ(litDots(), 0);
-  for (float t = 7.2f; t < 24.85f; t += 0.2f) showFrame(holder, t);
+  // Every generation once: the field advances and the text samples the cells under its dots
+  // (the same steps its render takes, without drawing).
+  LifeGridNode* grid = scene->grid;
+  auto* text = const_cast<LifeTextNode*>(vextal);
+  for (float t = 7.2f; t < 24.85f; t += 0.2f) {
+    ASSERT_TRUE(grid->advanceTo(int(t / grid->period)));
+    text->updateDots(t, [](int, int, float) {});
+  }
   Picture assembled = showFrame(holder, 24.85f);
   testgl::savePng(assembled, "scene1_vextal");
   EXPECT_GT(litDots(), 120);
