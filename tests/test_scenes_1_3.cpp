@@ -398,3 +398,27 @@ TEST_F(ScenesTest, CreditAssemblesFromTheField) {
   EXPECT_GT(upper, 5 * countPixels(assembled, isWhite, kHeight / 2, kHeight));
   holder.releaseChildren();
 }
+
+// Building and releasing a scene gives back every block it took: the owned colour records (the
+// polygons' greys, the solids' four copies, the glow's replaced clear colour, freed once), the
+// scale triples, the keyframes and every node.
+TEST_F(ScenesTest, ReleasedScenesLeaveNoBlockBehind) {
+  struct Case {
+    std::function<Node*()> make;
+    float time;  // a frame inside the scene's window is drawn before the release
+  } cases[] = {
+      {[] { return new Scene1Node(0.0f, 7.111111f, 14.222222f, 56.888889f); }, 20.0f},
+      {[] { return new Scene2Node(56.888889f, 71.111115f, 78.222221f, 85.333336f); }, 84.0f},
+      {[] { return new Scene3Node(0.0f, 85.333336f, 92.444443f, 113.777779f, 128.0f, 3.555556f, 142.222229f); },
+       140.0f},
+  };
+  for (const Case& c : cases) {
+    const long before = platform::heapLiveBlocks();
+    Node* scene = c.make();
+    scene->prepare();
+    showFrame(*scene, c.time);
+    EXPECT_GT(platform::heapLiveBlocks(), before + 5) << scene->className();
+    scene->release();
+    EXPECT_EQ(platform::heapLiveBlocks(), before);
+  }
+}
