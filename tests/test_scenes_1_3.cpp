@@ -289,6 +289,13 @@ TEST_F(ScenesTest, TreeNamesEveryPart) {
   EXPECT_EQ(count("MotionBlurNode"), 1);
   EXPECT_EQ(count("GlowNode"), 2);
   EXPECT_EQ(count("FallingPictureNode"), 1);
+  // The settings a reader needs: the credits' places and times, the first polygon, the field.
+  EXPECT_EQ(count("\"VEXTAL\" at column 12, row 35; gathers 7.11111 to 24.8889 s"), 1);
+  EXPECT_EQ(count("\"cedo42\" at column 190, row 9;"), 1);
+  EXPECT_EQ(count("at (176.569, -23.3295, -100), turned -100 deg, spinning 20.1005 deg/s about (0, 0, 1)"), 1);
+  EXPECT_EQ(count("256 x 64 cells over 600 x 150, a generation every 0.222222 s, keeps on two"), 1);
+  EXPECT_EQ(count("at (1000.3, -177, 0)"), 1);  // block B4, off to the side
+  EXPECT_EQ(count("30 slices, converging 136.889 to 138.667 s, scale (2, 2, 2), progressive wire"), 1);
 }
 
 TEST_F(ScenesTest, GlowOfTheSolidsClearsToAFreshTransparentBlack) {
