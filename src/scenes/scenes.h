@@ -4,10 +4,7 @@
 #include "scene/node.h"
 #include "scene/show_root.h"
 
-// Scene 1, 0 to 56.89 s: the Life field with the credits. A 256 x 64 Life field seeded with small
-// oscillators, gliders and one large pattern; four credit lines assemble from its cells; the
-// camera glides along it; motion blur and glow over the whole. The field's clock is eased from a
-// standstill over the first 16 beats. (Scenes 1 to 3 use the classes declared here.)
+// Classes that scenes 1 to 3 point at.
 class BackdropNode;
 class LifeGridNode;
 class PathNode;
@@ -15,6 +12,10 @@ class SliceConvergeNode;
 class TransformNode;
 struct ColourRecord;
 
+// Scene 1, 0 to 56.89 s: the Life field with the credits. A 256 x 64 Life field seeded with small
+// oscillators, gliders and one large pattern; four credit lines assemble from its cells; the
+// camera glides along it; motion blur and glow over the whole. The field's clock is eased from a
+// standstill over the first 16 beats.
 class Scene1Node : public Node {
  public:
   Scene1Node(float start, float textStart, float fullSpeed, float end)
