@@ -1,0 +1,94 @@
+// The synthesizer engine: 64 voices over 16 channels, the patch bank with its modulation matrix,
+// channel messages, voice allocation and the 128-frame block loop with buses and master
+// equaliser. Audio feeder thread only (initialise/setGlobals/setTexts before playback or under
+// the audio lock). Nothing is allocated after construction.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "music/rate_constants.h"
+#include "music/synth_hooks.h"
+#include "music/voice.h"
+
+class Synth {
+ public:
+  static constexpr int kVoiceCount = 64;
+  static constexpr int kChannelCount = 16;
+
+  // Checks a patch bank before use: "" when every program offset and modulation count stays
+  // inside the bank, otherwise a message naming what is wrong and where.
+  static std::string checkPatchBank(const std::uint8_t* bank, std::size_t size);
+  void initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate);
+  void setGlobals(const std::uint8_t* bytes);          // the 22 global-setting bytes
+  void setTexts(const char* const* slots);             // 64 speech text slots (null = empty)
+  void processEvents(const std::uint8_t* bytes);       // a 0xFD-terminated message buffer
+  void renderFrames(float* left, int count, float* right, int add);
+
+  // Attach the channel/master effects and the speech synthesizer (null: the plain stand-ins).
+  // Takes effect at the next initialise.
+  void setEffects(SynthEffects* effects);
+  void setSpeech(SynthSpeech* speech);
+
+  // Read-only views for tests and meters.
+  int voiceOwner(int v) const { return voiceChannel_[v]; }
+  std::uint32_t voiceAge(int v) const { return voiceAge_[v]; }
+  const Voice& voice(int v) const { return voices_[v]; }
+  int program(int channel) const { return channelState_[channel][0]; }
+  int controller(int channel, int number) const { return channelState_[channel][number]; }
+  int programCount() const { return programCount_; }
+  const RateConstants& rates() const { return rc_; }
+
+ private:
+  const std::uint8_t* programData(int program) const;
+  void handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2);
+  void noteOn(int channel, int note, int velocity);
+  void noteOff(int channel, int note);
+  int allocateVoice(int channel, int limit) const;
+  float modulationSource(int voice, int channel, int source) const;
+  void modulateVoice(int v);
+  void modulateChannel(int c);
+  void computeBlock();
+  void masterEqualiser(int n);
+
+  // Patch bank and rates.
+  const std::uint8_t* patchBank_ = nullptr;
+  std::size_t patchBankSize_ = 0;
+  int programCount_ = 0;
+  int sampleRate_ = 0;
+  RateConstants rc_;
+  bool ready_ = false;
+
+  // Event and allocation state.
+  std::uint32_t runningStatus_ = 0;
+  std::uint32_t noteCounter_ = 0;
+  std::int32_t voiceChannel_[kVoiceCount] = {};
+  std::uint32_t voiceAge_[kVoiceCount] = {};
+  std::int32_t lastVoice_[kChannelCount] = {};
+  std::uint32_t blockLeft_ = 0;
+  std::uint8_t channelState_[kChannelCount][8] = {};
+
+  float voiceParams_[kVoiceCount][kVoiceParamCount] = {};
+  Voice voices_[kVoiceCount];
+  float channelParams_[kChannelCount][kChannelParamCount] = {};
+  float globalParams_[kGlobalParamCount] = {};
+
+  // Master DC blocker and equaliser.
+  StereoDcBlocker masterDc_;
+  float lowCutCoef_ = 0.0f, highCutCoef_ = 0.0f;
+  float low1_[2] = {}, low2_[2] = {};
+
+  // Block buffers.
+  VoiceScratch scratch_;
+  float channelBuffer_[2 * kMaxBlock] = {};
+  float reverbSend_[kMaxBlock] = {};
+  float delaySend_[kMaxBlock] = {};
+  float master_[2 * kMaxBlock] = {};
+  float auxA_[2 * kMaxBlock] = {};
+  float auxB_[2 * kMaxBlock] = {};
+
+  PlainEffects plainEffects_;
+  SilentSpeech silentSpeech_;
+  SynthEffects* effects_ = &plainEffects_;
+  SynthSpeech* speech_ = &silentSpeech_;
+};
