@@ -407,6 +407,10 @@ void Synth::masterEqualiser(int n) {
         x[2 * i] = l2;
       }
     }
+    // The low cut decays over ~16 000 samples after the music stops and would reach subnormal
+    // values after half a minute: far below any audible level it is flushed to zero.
+    if (std::fabs(l1) < 1e-15f) l1 = 0.0f;
+    if (std::fabs(l2) < 1e-15f) l2 = 0.0f;
     low1_[s] = l1;
     low2_[s] = l2;
   }
