@@ -48,6 +48,8 @@ struct StealCase {
   int expectedVoice;             // -1: the note is ignored
 };
 
+void PrintTo(const StealCase& c, std::ostream* os) { *os << c.name; }
+
 class VoiceStealing : public ::testing::TestWithParam<StealCase> {};
 
 TEST_P(VoiceStealing, NoteLandsInTheNamedVoice) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "music/dsp_math.h"
+#include "music/filter_lanes.h"
 #include "music/voice.h"
 #include "support/synth_test_kit.h"
 
@@ -72,6 +73,10 @@ struct PitchCase {
   int oscTranspose, detune, voiceTranspose;
   double hz;       // 130.81278 * 2^((note + transposes - 60) / 12)
 };
+
+void PrintTo(const PitchCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " note " << c.note << " -> " << c.hz << " Hz";
+}
 
 class OscillatorPitch : public ::testing::TestWithParam<PitchCase> {};
 
@@ -173,6 +178,8 @@ struct FilterCase {
   double maxDb;                           // stop band power density relative to the pass band
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << "mode " << c.mode << " cutoff " << c.cutoff; }
+
 class FilterResponse : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterResponse, AttenuatesOnTheStopSide) {
@@ -221,6 +228,10 @@ struct RouteCase {
   int note;
   double hz;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+  *os << "source " << int(c.source) << " amount " << int(c.amount) << " -> " << c.hz << " Hz";
+}
 
 class ModulationRoute : public ::testing::TestWithParam<RouteCase> {};
 
@@ -400,4 +411,29 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
   std::vector<float> channel(256, 0.25f);
   EXPECT_FALSE(voice->renderInto(channel.data(), 128, *scratch, rc));
   for (float v : channel) ASSERT_EQ(v, 0.25f);
+}
+
+TEST(Filter, FourLanesMatchFourSingleFiltersBitForBit) {
+  for (int mode = 0; mode < 8; ++mode) {
+    Filter single[4], laned[4];
+    std::vector<float> in[4], out[4];
+    Lanes4 buf[300];
+    for (int l = 0; l < 4; ++l) {
+      single[l].reset();
+      single[l].updateParameters(static_cast<float>(mode), 40.0f + 25.0f * l, 30.0f * l, 1.0f);
+      laned[l] = single[l];
+      in[l].resize(300);
+      for (int i = 0; i < 300; ++i) in[l][i] = std::sin(0.05f * (l + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
+      out[l] = in[l];
+    }
+    Filter* lanes[4] = {&laned[0], &laned[1], &laned[2], &laned[3]};
+    for (int block = 0; block < 2; ++block) {  // the state carries from block to block
+      for (int l = 0; l < 4; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
+      for (int i = 0; i < 150; ++i)
+        for (int l = 0; l < 4; ++l) buf[i][l] = in[l][150 * block + i];
+      processFilterLanes(lanes, buf, buf, 150);
+      for (int i = 0; i < 150; ++i)
+        for (int l = 0; l < 4; ++l) ASSERT_EQ(buf[i][l], out[l][150 * block + i]) << "mode " << mode << " lane " << l;
+    }
+  }
 }

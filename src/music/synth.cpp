@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "music/dsp_math.h"
+
 namespace {
 
 constexpr int kProgramHeader = 90;  // 59 voice + 29 channel parameters, limit, entry count
@@ -358,16 +360,7 @@ void Synth::computeBlock() {
 
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
-    std::memset(channelBuffer_, 0, stereoBytes);
-    for (int v = 0; v < kVoiceCount; ++v) {
-      if (voiceChannel_[v] != c) continue;
-      if (!voices_[v].renderInto(channelBuffer_, n, scratch_, rc_)) {
-        // Last line of defence: a voice gone non-finite is reset, freed and not heard.
-        voices_[v] = Voice{};
-        voices_[v].reset();
-        voiceChannel_[v] = -1;
-      }
-    }
+    renderChannel(c, n);
     if (c == 15) speech_->process(channelBuffer_, n);
     effects_->processChannel(c, channelBuffer_, n, buses);
     if (!blockFinite(channelBuffer_, 2 * n)) {
@@ -386,6 +379,119 @@ void Synth::computeBlock() {
     masterDc_.reset();
     low1_[0] = low1_[1] = low2_[0] = low2_[1] = 0.0f;
     std::memset(master_, 0, stereoBytes);
+  }
+}
+
+// Renders every voice of channel c into the channel buffer, in voice order. Voices whose filters
+// share a key run their filters four at a time; the results are the same as one by one.
+void Synth::renderChannel(int c, int n) {
+  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  int list[kVoiceCount];
+  int count = 0;
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] == c) list[count++] = v;
+  bool grouped[kVoiceCount] = {};
+  for (int i = 0; i < count; ++i) {
+    if (grouped[i]) continue;
+    int group[4] = {list[i], -1, -1, -1};
+    int size = 1;
+    grouped[i] = true;
+    const int key = voices_[list[i]].filterKey();
+    for (int j = i + 1; j < count && size < 4; ++j) {
+      if (!grouped[j] && voices_[list[j]].filterKey() == key) {
+        group[size++] = list[j];
+        grouped[j] = true;
+      }
+    }
+    renderVoiceGroup(group, size, n);
+  }
+  for (int i = 0; i < count; ++i) {
+    const int v = list[i];
+    if (voiceOk_[v]) {
+      voices_[v].mixInto(channelBuffer_, voiceBlock_[v], n);
+    } else {
+      // Last line of defence: a voice gone non-finite is reset, freed and not heard.
+      voices_[v] = Voice{};
+      voices_[v].reset();
+      voiceChannel_[v] = -1;
+    }
+  }
+}
+
+void Synth::renderVoiceGroup(const int* group, int size, int n) {
+  for (int l = 0; l < size; ++l) voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_);
+  if (size == 1) {
+    Voice& vo = voices_[group[0]];
+    vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);
+    voiceOk_[group[0]] = vo.renderShaping(voiceBlock_[group[0]], n, rc_);
+    return;
+  }
+  Voice& first = voices_[group[0]];
+  Filter* f1[4];
+  Filter* f2[4];
+  Lanes4 g1 = {}, g2 = {};
+  for (int k = 0; k < 2; ++k) {
+    spareFilters_[k] = first.filter[k];
+    spareFilters_[k].reset();
+  }
+  for (int l = 0; l < 4; ++l) {
+    if (l < size) {
+      Voice& vo = voices_[group[l]];
+      f1[l] = &vo.filter[0];
+      f2[l] = &vo.filter[1];
+      g1[l] = vo.gain1;
+      g2[l] = vo.gain2;
+      const float* a = voiceBlock_[group[l]];
+      for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+    } else {
+      f1[l] = &spareFilters_[0];
+      f2[l] = &spareFilters_[1];
+      for (int i = 0; i < n; ++i) laneA_[i][l] = 0.0f;
+    }
+  }
+  if (first.filterKey() != 0) {
+    if (first.routing == 2) {
+      processFilterLanes(f2, laneA_, laneB_, n);
+      processFilterLanes(f1, laneA_, laneA_, n);
+      for (int i = 0; i < n; ++i) laneA_[i] = laneA_[i] * g1 + laneB_[i] * g2;
+    } else {
+      processFilterLanes(f1, laneA_, laneA_, n);
+      if (first.routing == 1) processFilterLanes(f2, laneA_, laneA_, n);
+    }
+  }
+  // Distortion per voice (its modes differ and some keep state), then the DC blockers together.
+  for (int l = 0; l < size; ++l) {
+    Voice& vo = voices_[group[l]];
+    if ((vo.distortion.mode & 15) == 0) continue;
+    float* a = voiceBlock_[group[l]];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    vo.distortion.processMono(a, n);
+    for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+  }
+  Lanes4 px = {}, py = {};
+  for (int l = 0; l < size; ++l) {
+    px[l] = voices_[group[l]].dcBlocker.previousIn;
+    py[l] = voices_[group[l]].dcBlocker.previousOut;
+  }
+  const Lanes4 pole = {rc_.dcPole, rc_.dcPole, rc_.dcPole, rc_.dcPole};
+  const Lanes4 e = {dsp::kEpsilon, dsp::kEpsilon, dsp::kEpsilon, dsp::kEpsilon};
+  Lanes4 check = {};
+  for (int i = 0; i < n; ++i) {
+    const Lanes4 x = laneA_[i];
+    Lanes4 y = (x - px + pole * py) + e;
+    y -= e;
+    px = x;
+    py = y;
+    laneA_[i] = y;
+    check += y * 0.0f;
+  }
+  for (int l = 0; l < size; ++l) {
+    Voice& vo = voices_[group[l]];
+    vo.dcBlocker.previousIn = px[l];
+    vo.dcBlocker.previousOut = py[l];
+    float* a = voiceBlock_[group[l]];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    voiceOk_[group[l]] = std::isfinite(check[l]);
   }
 }
 

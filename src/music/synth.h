@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "music/filter_lanes.h"
 #include "music/rate_constants.h"
 #include "music/synth_hooks.h"
 #include "music/voice.h"
@@ -49,6 +50,8 @@ class Synth {
   void modulateVoice(int v);
   void modulateChannel(int c);
   void computeBlock();
+  void renderChannel(int c, int n);
+  void renderVoiceGroup(const int* group, int size, int n);
   void masterEqualiser(int n);
 
   // Patch bank and rates.
@@ -86,6 +89,13 @@ class Synth {
   float master_[2 * kMaxBlock] = {};
   float auxA_[2 * kMaxBlock] = {};
   float auxB_[2 * kMaxBlock] = {};
+
+  // Per-voice blocks of the channel being rendered, and four-lane buffers for grouped filters.
+  float voiceBlock_[kVoiceCount][kMaxBlock] = {};
+  bool voiceOk_[kVoiceCount] = {};
+  Lanes4 laneA_[kMaxBlock] = {};
+  Lanes4 laneB_[kMaxBlock] = {};
+  Filter spareFilters_[2];
 
   PlainEffects plainEffects_;
   SilentSpeech silentSpeech_;

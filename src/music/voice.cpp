@@ -84,28 +84,39 @@ void Voice::controlTick(const RateConstants& rc) {
   amplitudeStep = (env[0].output / 128.0f - amplitude) * rc.blockInverse;
 }
 
-bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstants& rc) {
-  float* a = s.a;
+void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB) {
   std::memset(a, 0, sizeof(float) * static_cast<std::size_t>(n));
-  for (auto& o : osc) o.render(a, n, s.auxA, s.auxB);
+  for (auto& o : osc) o.render(a, n, auxA, auxB);
+}
+
+void Voice::renderFilters(float* a, float* b, int n) {
   filter[0].stride = filter[1].stride = 1;
   if (routing == 2) {
-    filter[1].process(a, s.b, n);
+    filter[1].process(a, b, n);
     filter[0].process(a, a, n);
-    for (int i = 0; i < n; ++i) a[i] = a[i] * gain1 + s.b[i] * gain2;
+    for (int i = 0; i < n; ++i) a[i] = a[i] * gain1 + b[i] * gain2;
   } else if (routing == 1) {
     filter[0].process(a, a, n);
     filter[1].process(a, a, n);
   } else {
     filter[0].process(a, a, n);
   }
+}
+
+int Voice::filterKey() const {
+  const int r = (routing == 1 || routing == 2) ? routing : 0;
+  return r * 64 + (filter[0].mode & 7) * 8 + (r ? (filter[1].mode & 7) : 0);
+}
+
+bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
   distortion.processMono(a, n);
   dcBlocker.processMono(a, n, rc.dcPole);
-
   float check = 0.0f;
   for (int i = 0; i < n; ++i) check += a[i] * 0.0f;
-  if (!std::isfinite(check)) return false;
+  return std::isfinite(check);
+}
 
+void Voice::mixInto(float* channel, const float* a, int n) {
   constexpr float e = dsp::kEpsilon;
   float amp = amplitude;
   const float step = amplitudeStep, pl = panLeft, pr = panRight;
@@ -116,5 +127,12 @@ bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstan
     channel[2 * i + 1] += v * pr + e;
   }
   amplitude = amp;
+}
+
+bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstants& rc) {
+  renderOscillators(s.a, n, s.auxA, s.auxB);
+  renderFilters(s.a, s.b, n);
+  if (!renderShaping(s.a, n, rc)) return false;
+  mixInto(channel, s.a, n);
   return true;
 }

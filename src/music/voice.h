@@ -49,4 +49,14 @@ class Voice {
   // Adds the voice's block into the interleaved stereo channel buffer. Returns false, adding
   // nothing, when the block came out non-finite (the caller then resets the voice).
   bool renderInto(float* channel, int n, VoiceScratch& scratch, const RateConstants& rc);
+
+  // The same render in stages, so the engine can run the filters of several voices together:
+  // oscillators onto a cleared block; the filters by routing (scratch: n floats); distortion and
+  // DC blocker, returning false when the block is non-finite; the amplitude ramp and panning.
+  void renderOscillators(float* a, int n, const float* auxA, const float* auxB);
+  void renderFilters(float* a, float* scratch, int n);
+  bool renderShaping(float* a, int n, const RateConstants& rc);
+  void mixInto(float* channel, const float* a, int n);
+  // Voices with equal keys run their filters with the same kernels.
+  int filterKey() const;
 };
