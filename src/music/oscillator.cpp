@@ -63,13 +63,21 @@ void renderSaw(Oscillator& o, float* buf, int n) {
     const float p = dsp::ramp(ph);
     const float x = p - c;
     float r;
-    switch (k) {
-      case 0: case 6: r = v + A * (2.0f * x - f); break;
-      case 1: case 5: r = v + B * (2.0f * x - f); break;
-      case 2: r = v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF; break;
-      case 3: { const float t = 1.0f + x - f; r = v - (A * t * t - B * x * x + v) * invF; break; }
-      case 4: { const float t = x - f; r = v + (A * x * x - B * t * t) * invF; break; }
-      default: r = v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF; break;
+    // The steady cases first: they hold for all but the samples around the wrap and the colour.
+    if (k == 0 || k == 6) {
+      r = v + A * (2.0f * x - f);
+    } else if (k == 5 || k == 1) {
+      r = v + B * (2.0f * x - f);
+    } else if (k == 2) {
+      r = v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+    } else if (k == 3) {
+      const float t = 1.0f + x - f;
+      r = v - (A * t * t - B * x * x + v) * invF;
+    } else if (k == 4) {
+      const float t = x - f;
+      r = v + (A * x * x - B * t * t) * invF;
+    } else {
+      r = v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
     }
     apply(buf[i], r, Ring);
     ph += inc;
@@ -92,15 +100,18 @@ void renderPulse(Oscillator& o, float* buf, int n) {
     const std::uint32_t prev = ph - inc;
     const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
     float r;
-    switch (k) {
-      case 0: r = -v; break;
-      case 1: r = v; break;
-      case 2: r = k1; break;
-      case 3: r = 2.0f * dsp::ramp(ph) * vf - v; break;
-      case 4: r = v + 2.0f * (c - dsp::ramp(ph)) * vf; break;
-      case 5: r = v; break;
-      case 6: r = k2; break;
-      default: r = -v; break;
+    if (k == 0 || k == 7) {
+      r = -v;
+    } else if (k == 5 || k == 1) {
+      r = v;
+    } else if (k == 2) {
+      r = k1;
+    } else if (k == 3) {
+      r = 2.0f * dsp::ramp(ph) * vf - v;
+    } else if (k == 4) {
+      r = v + 2.0f * (c - dsp::ramp(ph)) * vf;
+    } else {
+      r = k2;
     }
     apply(buf[i], r, Ring);
     ph += inc;
