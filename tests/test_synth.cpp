@@ -391,3 +391,22 @@ TEST(Silence, LongTailEndsInDenormalFreeNearZeros) {
   const std::vector<float> end(tail.end() - 44100, tail.end());
   EXPECT_LT(kit::peakAbs(end), 1e-9);
 }
+
+TEST(VoiceAllocation, NoteOnDuringReleaseReturnsToAttackFromTheCurrentLevel) {
+  Program p = kit::sineProgram();
+  p.limit = 1;
+  p.voice[58] = 1;
+  p.voice[36] = 60;  // slow release
+  p.voice[32] = 60;  // attack step 2^(7 - 5.625) = 2.59 per block
+  Rig rig({p});
+  rig.send({0x90, 60, 127});
+  rig.render(128 * 60);
+  rig.send({0x80, 60, 0});
+  rig.render(128 * 10);
+  const float released = rig.synth->voice(0).env[0].level;
+  EXPECT_EQ(rig.synth->voice(0).env[0].state, Envelope::kRelease);
+  rig.send({0x90, 62, 127});
+  rig.render(128);
+  EXPECT_EQ(rig.synth->voice(0).env[0].state, Envelope::kAttack);
+  EXPECT_NEAR(rig.synth->voice(0).env[0].level, released + std::exp2(7.0f - 0.09375f * 60), 1e-3);
+}

@@ -437,3 +437,57 @@ TEST(Filter, FourLanesMatchFourSingleFiltersBitForBit) {
     }
   }
 }
+
+TEST(Lfo, OneShotStopsAtTheEndOfItsFirstCycle) {
+  // Saw at rate 128: 2^30 per block, a quarter cycle; one-shot holds the end value 1 - 2^-23.
+  Lfo lfo;
+  lfo.reset();
+  const float p[7] = {0, 0, 1, 128, 0, 0, 1};
+  lfo.updateParameters(p);
+  const float expected[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f - 1.0f / 8388608.0f, 1.0f - 1.0f / 8388608.0f};
+  for (float e : expected) {
+    lfo.tick();
+    EXPECT_FLOAT_EQ(lfo.output, e);
+  }
+}
+
+TEST(Lfo, PolarityAndWaveforms) {
+  struct Case { float wave, polarity; float outputs[4]; } cases[] = {
+      {0, 1, {0.0f, -25.0f, -50.0f, -75.0f}},  // saw inverted, amplify 100
+      {1, 0, {0.0f, 50.0f, 100.0f, 50.0f}},    // triangle
+      {2, 2, {-50.0f, -50.0f, 50.0f, 50.0f}},  // square, centred
+      {3, 0, {50.0f, 100.0f, 50.0f, 0.0f}},    // sine from its middle
+  };
+  for (const auto& c : cases) {
+    Lfo lfo;
+    lfo.reset();
+    const float p[7] = {c.wave, 0, 0, 128, 0, c.polarity, 100};
+    lfo.updateParameters(p);
+    for (float e : c.outputs) {
+      lfo.tick();
+      EXPECT_NEAR(lfo.output, e, 0.05) << "waveform " << c.wave;
+    }
+  }
+}
+
+TEST(Filter, ParallelBalanceChoosesTheFilters) {
+  // Filter 1 low-pass at 439 Hz, filter 2 high-pass at 2.5 kHz, in parallel, on white noise.
+  struct Case { int balance; bool lowHeard, highHeard; } cases[] = {{64, true, true}, {128, false, true}, {0, true, false}};
+  for (const auto& c : cases) {
+    Program p = kit::sineProgram();
+    p.voice[2] = 4;
+    p.voice[6] = 0;
+    p.voice[20] = 1; p.voice[21] = 64;
+    p.voice[23] = 3; p.voice[24] = 96;
+    p.voice[26] = 2;
+    p.voice[27] = static_cast<std::uint8_t>(c.balance);
+    const auto left = renderNote(p, 60, 16384 + 1024);
+    const std::vector<float> x(left.begin() + 1024, left.end());
+    const auto mag = kit::spectrum(x);
+    const double low = kit::bandPower(mag, x.size(), 55, 220) / 165;
+    const double high = kit::bandPower(mag, x.size(), 5000, 15000) / 10000;
+    const double ref = kit::bandPower(kit::spectrum(x), x.size(), 0, 22050) / 22050;
+    EXPECT_EQ(10 * std::log10(low / ref) > -10, c.lowHeard) << "balance " << c.balance;
+    EXPECT_EQ(10 * std::log10(high / ref) > -10, c.highHeard) << "balance " << c.balance;
+  }
+}
