@@ -1,5 +1,5 @@
 // Real-time factor of the synthesizer on one core: 60 s of a dense test song that keeps all 64
-// voices busy (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
+// voices busy (and a variant with one voice on each of the 16 channels) (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
 // (seconds of audio per second of work). Single thread; renders in 1024-frame chunks like the
 // audio feeder.
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ constexpr int kRate = 44100;
 
 // A heavy pad/lead: saw + pulse + noise, serial SVF and ladder, overdrive, two LFOs modulating
 // the cutoffs, four voices per channel.
-std::vector<std::uint8_t> denseBank() {
+std::vector<std::uint8_t> denseBank(int limit) {
   std::array<std::uint8_t, 90> p{};
   const std::uint8_t voice[59] = {
       64, 64,
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> denseBank() {
       1, 0, 0, 70, 0, 2, 30,   // LFO 2 triangle
       1};
   for (int i = 0; i < 59; ++i) p[i] = voice[i];
-  p[88] = 4;
+  p[88] = static_cast<std::uint8_t>(limit);
   const std::uint8_t mods[][3] = {{0, 127, 37}, {7, 127, 59}, {10, 100, 21}, {11, 90, 24}, {9, 80, 21}};
   p[89] = sizeof mods / sizeof mods[0];
   std::vector<std::uint8_t> bank(4 * 16);
@@ -51,8 +51,10 @@ std::vector<std::uint8_t> denseBank() {
   return bank;
 }
 
+// range(0): voices per channel (4 keeps all 64 voices busy; 1 gives 16 mono channels).
 void renderDense(benchmark::State& state) {
-  const auto bank = denseBank();
+  const int perChannel = static_cast<int>(state.range(0));
+  const auto bank = denseBank(perChannel);
   auto synth = std::make_unique<Synth>();
   std::vector<float> buffer(2 * 1024);
   const int seconds = 60;
@@ -71,7 +73,7 @@ void renderDense(benchmark::State& state) {
         msg.clear();
         for (int c = 0; c < 16; ++c) {
           const auto st = static_cast<std::uint8_t>(0x90 | c);
-          for (int k = 0; k < 4; ++k) {
+          for (int k = 0; k < perChannel; ++k) {
             const int old = 36 + (step - 1 + c + 7 * k) % 48;
             const int now = 36 + (step + c + 7 * k) % 48;
             if (step > 0) msg.insert(msg.end(), {st, static_cast<std::uint8_t>(old), 0});
@@ -96,7 +98,7 @@ void renderDense(benchmark::State& state) {
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
 }
-BENCHMARK(renderDense)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(renderDense)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
