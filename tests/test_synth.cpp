@@ -410,3 +410,27 @@ TEST(VoiceAllocation, NoteOnDuringReleaseReturnsToAttackFromTheCurrentLevel) {
   EXPECT_EQ(rig.synth->voice(0).env[0].state, Envelope::kAttack);
   EXPECT_NEAR(rig.synth->voice(0).env[0].level, released + std::exp2(7.0f - 0.09375f * 60), 1e-3);
 }
+
+TEST(Routing, AuxBusCarriesLowerChannelsOnly) {
+  // Program 0: a sine sending fully to aux A. Program 1: oscillator 1 reads aux A.
+  Program sender = kit::sineProgram();
+  sender.channel[3] = 128 - 1;  // send to aux A: 127/128 * 0.6
+  Program reader = kit::sineProgram();
+  reader.voice[2] = 6;
+  reader.voice[7] = 127;
+  struct Case { int senderChannel, readerChannel; bool heard; } cases[] = {{0, 1, true}, {1, 0, false}};
+  for (const auto& c : cases) {
+    Rig rig({sender, reader});
+    const auto s = static_cast<std::uint8_t>(c.senderChannel), r = static_cast<std::uint8_t>(c.readerChannel);
+    rig.send({static_cast<std::uint8_t>(0xC0 | r), 1, static_cast<std::uint8_t>(0xB0 | s), 7, 0,
+              static_cast<std::uint8_t>(0x90 | s), 69, 127, static_cast<std::uint8_t>(0x90 | r), 60, 127});
+    const auto x = kit::leftOf(rig.render(1024 + 8192));
+    const std::vector<float> tail(x.begin() + 1024, x.end());
+    if (c.heard) {
+      EXPECT_NEAR(kit::peakFrequency(tail), 220.0, 1.0);
+      EXPECT_GT(kit::peakAbs(tail), 0.05);
+    } else {
+      EXPECT_LT(kit::peakAbs(tail), 1e-3);
+    }
+  }
+}

@@ -358,6 +358,13 @@ void Synth::computeBlock() {
   for (int v = 0; v < kVoiceCount; ++v)
     if (voiceChannel_[v] >= 0) ++owned[voiceChannel_[v]];
 
+  {
+    int list[kVoiceCount];
+    int count = 0;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (voiceChannel_[v] >= 0 && !voices_[v].readsAuxBus()) list[count++] = v;
+    renderVoices(list, count, n);
+  }
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
     renderChannel(c, n);
@@ -382,14 +389,9 @@ void Synth::computeBlock() {
   }
 }
 
-// Renders every voice of channel c into the channel buffer, in voice order. Voices whose filters
-// share a key run their filters four at a time; the results are the same as one by one.
-void Synth::renderChannel(int c, int n) {
-  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
-  int list[kVoiceCount];
-  int count = 0;
-  for (int v = 0; v < kVoiceCount; ++v)
-    if (voiceChannel_[v] == c) list[count++] = v;
+// Renders the blocks of the given voices; voices whose filters share a key run their filters four
+// at a time (the results are the same as one by one).
+void Synth::renderVoices(const int* list, int count, int n) {
   bool grouped[kVoiceCount] = {};
   for (int i = 0; i < count; ++i) {
     if (grouped[i]) continue;
@@ -405,8 +407,20 @@ void Synth::renderChannel(int c, int n) {
     }
     renderVoiceGroup(group, size, n);
   }
-  for (int i = 0; i < count; ++i) {
-    const int v = list[i];
+}
+
+// Mixes every voice of channel c into the channel buffer, in voice order. Voices that read an
+// aux bus are rendered now, when the lower channels have sent into it; the others were rendered
+// before the channel loop.
+void Synth::renderChannel(int c, int n) {
+  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  int list[kVoiceCount];
+  int count = 0;
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
+  renderVoices(list, count, n);
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] != c) continue;
     if (voiceOk_[v]) {
       voices_[v].mixInto(channelBuffer_, voiceBlock_[v], n);
     } else {

@@ -50,6 +50,7 @@ class Synth {
   void modulateVoice(int v);
   void modulateChannel(int c);
   void computeBlock();
+  void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n);
   void renderVoiceGroup(const int* group, int size, int n);
   void masterEqualiser(int n);

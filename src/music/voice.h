@@ -59,4 +59,10 @@ class Voice {
   void mixInto(float* channel, const float* a, int n);
   // Voices with equal keys run their filters with the same kernels.
   int filterKey() const;
+  // An oscillator in aux-input mode: the voice must render after the lower channels.
+  bool readsAuxBus() const {
+    for (const auto& o : osc)
+      if ((o.mode & 7) >= 6) return true;
+    return false;
+  }
 };
