@@ -24,6 +24,20 @@ bool blockFinite(const float* b, int count) {
   return std::isfinite(check);
 }
 
+// Number of programs when the bank is usable, else 0; the same checks as checkPatchBank but
+// without building a message, so the audio thread never allocates.
+int usablePrograms(const std::uint8_t* bank, std::size_t size) {
+  if (bank == nullptr || size < 4) return 0;
+  const std::uint64_t table = readU32(bank);
+  if (table < 4 || table > size) return 0;
+  for (std::uint64_t p = 0; p < table / 4; ++p) {
+    const std::uint64_t offset = readU32(bank + 4 * p);
+    if (offset + kProgramHeader > size) return 0;
+    if (offset + kProgramHeader + 3u * bank[offset + kModCountByte] > size) return 0;
+  }
+  return static_cast<int>(table / 4);
+}
+
 }  // namespace
 
 std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
@@ -65,8 +79,7 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   patchBank_ = patchBank;
   patchBankSize_ = patchBankSize;
   // An unusable bank leaves the engine running but every note-on ignored.
-  programCount_ = checkPatchBank(patchBank, patchBankSize).empty()
-                      ? static_cast<int>(readU32(patchBank) / 4) : 0;
+  programCount_ = usablePrograms(patchBank, patchBankSize);
   sampleRate_ = sampleRate;
   rc_ = RateConstants::forSampleRate(sampleRate);
   ready_ = sampleRate > 0;
