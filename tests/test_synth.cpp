@@ -230,7 +230,13 @@ TEST(PatchBank, ChecksEveryOffsetAndModulationCount) {
   for (const auto& c : cases) {
     const std::string msg = Synth::checkPatchBank(c.bank.empty() ? nullptr : c.bank.data(), c.bank.size());
     EXPECT_NE(msg.find(c.mentions), std::string::npos) << c.name << ": \"" << msg << "\"";
+    auto synth = std::make_unique<Synth>();
+    synth->initialise(c.bank.empty() ? nullptr : c.bank.data(), c.bank.size(), 44100);
+    EXPECT_EQ(synth->programCount(), 0) << c.name;
   }
+  auto synth = std::make_unique<Synth>();
+  synth->initialise(good.data(), good.size(), 44100);
+  EXPECT_EQ(synth->programCount(), 2);
 }
 
 TEST(PatchBank, AnUnusableBankStaysSilent) {
