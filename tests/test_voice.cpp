@@ -413,27 +413,28 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
   for (float v : channel) ASSERT_EQ(v, 0.25f);
 }
 
-TEST(Filter, FourLanesMatchFourSingleFiltersBitForBit) {
+TEST(Filter, LanesMatchSingleFiltersBitForBit) {
   for (int mode = 0; mode < 8; ++mode) {
-    Filter single[4], laned[4];
-    std::vector<float> in[4], out[4];
-    Lanes4 buf[300];
-    for (int l = 0; l < 4; ++l) {
+    Filter single[kLanes], laned[kLanes];
+    std::vector<float> in[kLanes], out[kLanes];
+    Lanes buf[300];
+    Filter* lanes[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
       single[l].reset();
-      single[l].updateParameters(static_cast<float>(mode), 40.0f + 25.0f * l, 30.0f * l, 1.0f);
+      single[l].updateParameters(static_cast<float>(mode), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
       laned[l] = single[l];
+      lanes[l] = &laned[l];
       in[l].resize(300);
       for (int i = 0; i < 300; ++i) in[l][i] = std::sin(0.05f * (l + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
       out[l] = in[l];
     }
-    Filter* lanes[4] = {&laned[0], &laned[1], &laned[2], &laned[3]};
     for (int block = 0; block < 2; ++block) {  // the state carries from block to block
-      for (int l = 0; l < 4; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
+      for (int l = 0; l < kLanes; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < 4; ++l) buf[i][l] = in[l][150 * block + i];
+        for (int l = 0; l < kLanes; ++l) buf[i][l] = in[l][150 * block + i];
       processFilterLanes(lanes, buf, buf, 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < 4; ++l) ASSERT_EQ(buf[i][l], out[l][150 * block + i]) << "mode " << mode << " lane " << l;
+        for (int l = 0; l < kLanes; ++l) ASSERT_EQ(buf[i][l], out[l][150 * block + i]) << "mode " << mode << " lane " << l;
     }
   }
 }

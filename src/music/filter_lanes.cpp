@@ -5,24 +5,32 @@
 
 namespace {
 
-inline Lanes4 splat(float x) { return Lanes4{x, x, x, x}; }
+#define SPLAT(name, value) \
+  Lanes name;               \
+  for (int l = 0; l < kLanes; ++l) name[l] = (value)
+
+#define GATHER(name, field) \
+  Lanes name;               \
+  for (int l = 0; l < kLanes; ++l) name[l] = f[l]->field
+#define SCATTER(name, field) \
+  for (int l = 0; l < kLanes; ++l) f[l]->field = name[l]
 
 template <int Mode>
-void svfLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n) {
-  const Lanes4 e = splat(dsp::kEpsilon);
-  const Lanes4 fr = {f[0]->freq, f[1]->freq, f[2]->freq, f[3]->freq};
-  const Lanes4 dm = {f[0]->damp, f[1]->damp, f[2]->damp, f[3]->damp};
-  Lanes4 low = {f[0]->low, f[1]->low, f[2]->low, f[3]->low};
-  Lanes4 band = {f[0]->band, f[1]->band, f[2]->band, f[3]->band};
+void svfLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
+  SPLAT(e, dsp::kEpsilon);
+  GATHER(fr, freq);
+  GATHER(dm, damp);
+  GATHER(low, low);
+  GATHER(band, band);
   for (int i = 0; i < n; ++i) {
-    const Lanes4 X = in[i] + e;
+    const Lanes X = in[i] + e;
     low += fr * band - e;
-    Lanes4 h = X - dm * band - low;
+    Lanes h = X - dm * band - low;
     band += fr * h;
     low += fr * band;
     h = X - dm * band - low;
     band += fr * h;
-    Lanes4 y;
+    Lanes y;
     if (Mode == 1) y = low;
     else if (Mode == 2) y = band;
     else if (Mode == 3) y = h;
@@ -30,32 +38,32 @@ void svfLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n) {
     else y = h + band + low;
     out[i] = y;
   }
-  for (int l = 0; l < 4; ++l) {
-    f[l]->low = low[l];
-    f[l]->band = band[l];
-  }
+  SCATTER(low, low);
+  SCATTER(band, band);
 }
 
 template <bool High>
-void ladderLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n) {
-  const Lanes4 e = splat(dsp::kEpsilon);
-  const Lanes4 s2 = splat(1.41421356f), ns2 = splat(-1.41421356f), third = splat(0.16666667f);
-  const Lanes4 P = {f[0]->ladderP, f[1]->ladderP, f[2]->ladderP, f[3]->ladderP};
-  const Lanes4 K = {f[0]->ladderK, f[1]->ladderK, f[2]->ladderK, f[3]->ladderK};
-  const Lanes4 Q = {f[0]->ladderQ, f[1]->ladderQ, f[2]->ladderQ, f[3]->ladderQ};
-  Lanes4 b1 = {f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1};
-  Lanes4 b2 = {f[0]->b2, f[1]->b2, f[2]->b2, f[3]->b2};
-  Lanes4 b3 = {f[0]->b3, f[1]->b3, f[2]->b3, f[3]->b3};
-  Lanes4 b4 = {f[0]->b4, f[1]->b4, f[2]->b4, f[3]->b4};
-  Lanes4 li = {f[0]->ladderIn, f[1]->ladderIn, f[2]->ladderIn, f[3]->ladderIn};
+void ladderLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
+  SPLAT(e, dsp::kEpsilon);
+  SPLAT(s2, 1.41421356f);
+  SPLAT(ns2, -1.41421356f);
+  SPLAT(third, 0.16666667f);
+  GATHER(P, ladderP);
+  GATHER(K, ladderK);
+  GATHER(Q, ladderQ);
+  GATHER(b1, b1);
+  GATHER(b2, b2);
+  GATHER(b3, b3);
+  GATHER(b4, b4);
+  GATHER(li, ladderIn);
   for (int i = 0; i < n; ++i) {
-    const Lanes4 x = in[i];
+    const Lanes x = in[i];
     for (int pass = 0; pass < 2; ++pass) {
-      const Lanes4 u = x + e - Q * b4;
-      const Lanes4 n1 = (u + li) * P + b1 * K;
-      const Lanes4 n2 = (n1 + b1) * P + b2 * K;
-      const Lanes4 n3 = (n2 + b2) * P + b3 * K;
-      Lanes4 n4 = (n3 + b3) * P + b4 * K;
+      const Lanes u = x + e - Q * b4;
+      const Lanes n1 = (u + li) * P + b1 * K;
+      const Lanes n2 = (n1 + b1) * P + b2 * K;
+      const Lanes n3 = (n2 + b2) * P + b3 * K;
+      Lanes n4 = (n3 + b3) * P + b4 * K;
       n4 = n4 > s2 ? s2 : n4;
       n4 = n4 < ns2 ? ns2 : n4;
       n4 = n4 - third * n4 * n4 * n4 - e;
@@ -67,18 +75,16 @@ void ladderLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n) {
     }
     out[i] = High ? x - b4 : b4;
   }
-  for (int l = 0; l < 4; ++l) {
-    f[l]->b1 = b1[l];
-    f[l]->b2 = b2[l];
-    f[l]->b3 = b3[l];
-    f[l]->b4 = b4[l];
-    f[l]->ladderIn = li[l];
-  }
+  SCATTER(b1, b1);
+  SCATTER(b2, b2);
+  SCATTER(b3, b3);
+  SCATTER(b4, b4);
+  SCATTER(li, ladderIn);
 }
 
 }  // namespace
 
-void processFilterLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n) {
+void processFilterLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
   switch (f[0]->mode & 7) {
     case 1: svfLanes<1>(f, in, out, n); break;
     case 2: svfLanes<2>(f, in, out, n); break;

@@ -1,11 +1,12 @@
-// Four filters of the same mode run side by side, one voice per vector lane, so that the long
-// per-sample feedback chains of four voices overlap. Bit-identical to Filter::process lane by
+// Eight filters of the same mode run side by side, one voice per vector lane, so that the long
+// per-sample feedback chains of eight voices overlap (as two 4-wide halves without AVX). Bit-identical to Filter::process lane by
 // lane (same operations, no contraction). Audio thread. Uses GCC/Clang vector extensions.
 #pragma once
 #include "music/filter.h"
 
-typedef float Lanes4 __attribute__((vector_size(16)));
+constexpr int kLanes = 8;
+typedef float Lanes __attribute__((vector_size(4 * kLanes)));
 
-// f: four filters (unused lanes may point at a spare filter) with the same mode modulo 8, the
-// mode of f[0]. in/out: n frames of four interleaved lanes (in == out is fine).
-void processFilterLanes(Filter* const f[4], const Lanes4* in, Lanes4* out, int n);
+// f: kLanes filters (unused lanes may point at a spare filter) with the same mode modulo 8, the
+// mode of f[0]. in/out: n frames of kLanes interleaved lanes (in == out is fine).
+void processFilterLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n);

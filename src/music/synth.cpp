@@ -402,17 +402,18 @@ void Synth::computeBlock() {
   }
 }
 
-// Renders the blocks of the given voices; voices whose filters share a key run their filters four
+// Renders the blocks of the given voices; voices whose filters share a key run their filters eight
 // at a time (the results are the same as one by one).
 void Synth::renderVoices(const int* list, int count, int n) {
   bool grouped[kVoiceCount] = {};
   for (int i = 0; i < count; ++i) {
     if (grouped[i]) continue;
-    int group[4] = {list[i], -1, -1, -1};
+    int group[kLanes];
+    group[0] = list[i];
     int size = 1;
     grouped[i] = true;
     const int key = voices_[list[i]].filterKey();
-    for (int j = i + 1; j < count && size < 4; ++j) {
+    for (int j = i + 1; j < count && size < kLanes; ++j) {
       if (!grouped[j] && voices_[list[j]].filterKey() == key) {
         group[size++] = list[j];
         grouped[j] = true;
@@ -454,14 +455,14 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     return;
   }
   Voice& first = voices_[group[0]];
-  Filter* f1[4];
-  Filter* f2[4];
-  Lanes4 g1 = {}, g2 = {};
+  Filter* f1[kLanes];
+  Filter* f2[kLanes];
+  Lanes g1 = {}, g2 = {};
   for (int k = 0; k < 2; ++k) {
     spareFilters_[k] = first.filter[k];
     spareFilters_[k].reset();
   }
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < kLanes; ++l) {
     if (l < size) {
       Voice& vo = voices_[group[l]];
       f1[l] = &vo.filter[0];
@@ -495,17 +496,19 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     vo.distortion.processMono(a, n);
     for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
   }
-  Lanes4 px = {}, py = {};
+  Lanes px = {}, py = {};
   for (int l = 0; l < size; ++l) {
     px[l] = voices_[group[l]].dcBlocker.previousIn;
     py[l] = voices_[group[l]].dcBlocker.previousOut;
   }
-  const Lanes4 pole = {rc_.dcPole, rc_.dcPole, rc_.dcPole, rc_.dcPole};
-  const Lanes4 e = {dsp::kEpsilon, dsp::kEpsilon, dsp::kEpsilon, dsp::kEpsilon};
-  Lanes4 check = {};
+  Lanes pole, e, check = {};
+  for (int l = 0; l < kLanes; ++l) {
+    pole[l] = rc_.dcPole;
+    e[l] = dsp::kEpsilon;
+  }
   for (int i = 0; i < n; ++i) {
-    const Lanes4 x = laneA_[i];
-    Lanes4 y = (x - px + pole * py) + e;
+    const Lanes x = laneA_[i];
+    Lanes y = (x - px + pole * py) + e;
     y -= e;
     px = x;
     py = y;

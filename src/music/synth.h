@@ -91,11 +91,11 @@ class Synth {
   float auxA_[2 * kMaxBlock] = {};
   float auxB_[2 * kMaxBlock] = {};
 
-  // Per-voice blocks of the channel being rendered, and four-lane buffers for grouped filters.
+  // Per-voice blocks of this block's voices, and lane buffers for grouped filters.
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
-  Lanes4 laneA_[kMaxBlock] = {};
-  Lanes4 laneB_[kMaxBlock] = {};
+  Lanes laneA_[kMaxBlock] = {};
+  Lanes laneB_[kMaxBlock] = {};
   Filter spareFilters_[2];
 
   PlainEffects plainEffects_;
