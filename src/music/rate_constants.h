@@ -6,6 +6,7 @@
 constexpr int kMaxBlock = 280;
 
 struct RateConstants {
+  int sampleRate = 44100;
   int blockSize = 128;          // frames per control block: 128 at 44 100 Hz
   float blockInverse = 1.0f / 128.0f;
   float pitchBase = 0.0f;       // u32 phase increment per sample of pitch 60 (130.81 Hz)
@@ -15,6 +16,7 @@ struct RateConstants {
 
   static RateConstants forSampleRate(int sampleRate) {
     RateConstants r;
+    r.sampleRate = sampleRate > 0 ? sampleRate : 44100;
     const double sr = sampleRate > 0 ? sampleRate : 44100;
     int block = static_cast<int>(std::nearbyint(sr * 128.0 / 44100.0 + 0.5));
     if (block < 1) block = 1;
