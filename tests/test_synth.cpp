@@ -249,7 +249,7 @@ TEST(PatchBank, AnUnusableBankStaysSilent) {
   synth->processEvents(msg);
   std::vector<float> out(2048, 1.0f);
   synth->renderFrames(out.data(), 1024, nullptr, 0);
-  EXPECT_EQ(kit::peakAbs(out), 0.0);
+  EXPECT_LT(kit::peakAbs(out), 1e-5);  // at most the reverb's and delay's denormal guard
   EXPECT_EQ(synth->voiceOwner(0), -1);
 }
 
@@ -373,9 +373,16 @@ TEST(KickPatch, MatchesTheListedBytes) {
   EXPECT_EQ(std::memcmp(globals, kGlobalSettings, sizeof globals), 0);
 }
 
-TEST(Silence, FreshEngineGivesExactZeros) {
+TEST(Silence, FreshEngineGivesDenormalFreeNearZeros) {
+  // The reverb and delay feed their denormal guard (2^-18) through; the DC blockers and the
+  // equaliser's low cut (time constant 0.37 s) take it out again.
   Rig rig({kit::sineProgram()}, kGlobalSettings);
-  for (float v : rig.render(8192)) ASSERT_EQ(v, 0.0f);
+  const auto head = rig.render(8192);
+  for (float v : head) ASSERT_TRUE(std::fabs(v) < 1e-5f && std::fpclassify(v) != FP_SUBNORMAL) << v;
+  const auto later = rig.render(44100 * 2);
+  for (float v : later) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+  const auto tail = rig.render(4096);
+  EXPECT_LT(kit::peakAbs(tail), 1e-7);
 }
 
 TEST(Silence, LongTailEndsInDenormalFreeNearZeros) {

@@ -66,7 +66,7 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : &plainEffects_;
+  effects_ = effects ? effects : defaultEffects();
   if (ready_) effects_->reset(rc_);
 }
 

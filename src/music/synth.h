@@ -9,6 +9,7 @@
 
 #include "music/filter_lanes.h"
 #include "music/rate_constants.h"
+#include "music/show_effects.h"
 #include "music/synth_hooks.h"
 #include "music/voice.h"
 
@@ -26,8 +27,8 @@ class Synth {
   void processEvents(const std::uint8_t* bytes);       // a 0xFD-terminated message buffer
   void renderFrames(float* left, int count, float* right, int add);
 
-  // Attach the channel/master effects and the speech synthesizer (null: the plain stand-ins).
-  // Takes effect at the next initialise.
+  // Attach other channel/master effects or a speech synthesizer (null: the show's effects, or
+  // the dry mix without them; no speech).
   void setEffects(SynthEffects* effects);
   void setSpeech(SynthSpeech* speech);
 
@@ -100,6 +101,12 @@ class Synth {
 
   PlainEffects plainEffects_;
   SilentSpeech silentSpeech_;
-  SynthEffects* effects_ = &plainEffects_;
+#ifdef VEXTAL_SHOW_EFFECTS
+  ShowEffects showEffects_;
+  SynthEffects* defaultEffects() { return &showEffects_; }
+#else
+  SynthEffects* defaultEffects() { return &plainEffects_; }
+#endif
+  SynthEffects* effects_ = defaultEffects();
   SynthSpeech* speech_ = &silentSpeech_;
 };

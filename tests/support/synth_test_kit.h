@@ -44,6 +44,7 @@ inline Program sineProgram() {
   p.voice[41] = 64;  // envelope 2 sustain time
   p.voice[58] = 1;   // restart oscillator phases
   p.channel.fill(0);
+  p.channel[13] = 64;  // chorus amount 64: bypassed
   p.mods = {{0, 127, 37}, {7, 127, 59}};
   return p;
 }
