@@ -447,3 +447,19 @@ TEST(Routing, AuxBusCarriesLowerChannelsOnly) {
     }
   }
 }
+
+#ifdef VEXTAL_SHOW_SPEECH
+TEST(Speech, Channel15GoesThroughTheSpeechSynthesizer) {
+  Program p = kit::sineProgram();
+  p.voice[2] = 1;  // a saw: plenty of harmonics for the formants
+  const char* texts[64] = {"!AA_ "};
+  Rig plain({p}), spoken({p});
+  plain.synth->setTexts(texts);
+  spoken.synth->setTexts(texts);
+  plain.send({0x9E, 60, 127});
+  spoken.send({0x9F, 60, 127});
+  const auto a = plain.render(8192), b = spoken.render(8192);
+  for (float v : b) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_NE(a, b);
+}
+#endif

@@ -71,7 +71,7 @@ void Synth::setEffects(SynthEffects* effects) {
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : &silentSpeech_;
+  speech_ = speech ? speech : defaultSpeech();
   if (ready_) speech_->reset(rc_);
 }
 

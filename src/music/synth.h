@@ -10,6 +10,7 @@
 #include "music/filter_lanes.h"
 #include "music/rate_constants.h"
 #include "music/show_effects.h"
+#include "music/speech_hook.h"
 #include "music/synth_hooks.h"
 #include "music/voice.h"
 
@@ -107,6 +108,12 @@ class Synth {
 #else
   SynthEffects* defaultEffects() { return &plainEffects_; }
 #endif
+#ifdef VEXTAL_SHOW_SPEECH
+  SpeechHook showSpeech_;
+  SynthSpeech* defaultSpeech() { return &showSpeech_; }
+#else
+  SynthSpeech* defaultSpeech() { return &silentSpeech_; }
+#endif
   SynthEffects* effects_ = defaultEffects();
-  SynthSpeech* speech_ = &silentSpeech_;
+  SynthSpeech* speech_ = defaultSpeech();
 };
