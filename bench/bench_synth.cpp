@@ -1,5 +1,6 @@
 // Real-time factor of the synthesizer on one core: 60 s of a dense test song that keeps all 64
-// voices busy (and a variant with one voice on each of the 16 channels) (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
+// voices busy (and a variant with one voice on each of the 16 channels), and the first 60 s of
+// the embedded song through the song player (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
 // (seconds of audio per second of work). Single thread; renders in 1024-frame chunks like the
 // audio feeder.
 #include <benchmark/benchmark.h>
@@ -9,7 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "music/embedded_song.h"
 #include "music/kick_patch.h"
+#include "music/music_player.h"
+#include "music/song_image.h"
 #include "music/synth.h"
 
 namespace {
@@ -99,6 +103,31 @@ void renderDense(benchmark::State& state) {
                                              benchmark::Counter::kIsRate);
 }
 BENCHMARK(renderDense)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The show's own song through the player, as --render-audio and the feeder run it.
+void renderEmbeddedSong(benchmark::State& state) {
+  SongImage image;
+  const std::string problem = parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  auto synth = std::make_unique<Synth>();
+  auto player = std::make_unique<MusicPlayer>();
+  player->attach(&image, synth.get());
+  std::vector<float> buffer(2 * 1024);
+  const int seconds = 60;
+  for (auto _ : state) {
+    player->restart();
+    for (long left = static_cast<long>(seconds) * kRate; left > 0; left -= 1024) {
+      player->render(buffer.data(), static_cast<std::uint32_t>(left < 1024 ? left : 1024));
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.counters["rtf"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(renderEmbeddedSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
