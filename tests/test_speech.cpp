@@ -1,8 +1,12 @@
 // Tests of the speech synthesizer: frame and phoneme tables, the text cursor paced by notes,
-// controllers, malformed texts, and formant peaks measured in the spectrum of rendered vowels.
+// controllers, malformed texts, formant peaks measured in the spectrum of rendered vowels, the
+// speech channel inside the synthesizer engine, the sung-text song source and --say.
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "music/music_player.h"
+#include "music/song_image.h"
+#include "music/speech_hook.h"
+#include "music/synth.h"
+#include "shell/render_say.h"
+#include "song_source.h"
+#include "speech/singer_patch.h"
 #include "speech/speech_synth.h"
 #include "speech/sung_text.h"
 
@@ -469,4 +480,207 @@ TEST(SungText, TextsWithoutMarksAreOneHeldNote) {
   const speech::SungText two = speech::planSungText("!OW!vER_ ");
   ASSERT_EQ(two.notes.size(), 2u);
   EXPECT_EQ(two.notes[0].endBlock, two.notes[1].startBlock);
+}
+
+// The speech synthesizer inside the synthesizer engine, sung by the singer patch on channel 15.
+struct SpeechRig {
+  explicit SpeechRig(const char* text) {
+    synth->setSpeech(&speech);
+    synth->initialise(speech::kSingerBank, sizeof speech::kSingerBank, 44100);
+    std::uint8_t globals[22] = {};
+    globals[12] = 127;  // master equaliser open
+    synth->setGlobals(globals);
+    slots[0] = text;
+    synth->setTexts(slots);
+  }
+  void send(std::vector<std::uint8_t> bytes) {
+    bytes.push_back(0xFD);
+    synth->processEvents(bytes.data());
+  }
+  // Left channel of `blocks` blocks.
+  std::vector<float> render(int blocks) {
+    std::vector<float> st(2 * kBlock * std::size_t(blocks));
+    synth->renderFrames(st.data(), kBlock * blocks, nullptr, 0);
+    std::vector<float> left(kBlock * std::size_t(blocks));
+    for (std::size_t i = 0; i < left.size(); ++i) left[i] = st[2 * i];
+    return left;
+  }
+  const speech::SpeechState& state() const { return speech.synth().state(); }
+  std::unique_ptr<Synth> synth = std::make_unique<Synth>();
+  SpeechHook speech;
+  const char* slots[speech::kTextSlots] = {};
+};
+
+double rmsOf(const std::vector<float>& x) {
+  double s = 0;
+  for (float v : x) s += double(v) * v;
+  return x.empty() ? 0.0 : std::sqrt(s / double(x.size()));
+}
+
+TEST(SpeechInEngine, SilentWithoutVoicesOnChannel15EvenWhileTheTextAdvances) {
+  SpeechRig rig("AHIY");
+  const std::vector<float> out = rig.render(30);
+  for (float v : out) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(rig.state().currentFrame, 17) << "the cursor moved on to IY";
+  // A voice on another channel is not speech: the cursor's channel stays silent too.
+  rig.send({0x90, 60, 100});
+  EXPECT_GT(rmsOf(rig.render(20)), 0.01);
+}
+
+TEST(SpeechInEngine, NotesOnChannel15PaceTheTextAndSingIt) {
+  SpeechRig rig("!AH_ ");
+  EXPECT_LT(rmsOf(rig.render(10)), 1e-6);
+  EXPECT_EQ(rig.state().waitNoteOn, 1);
+  rig.send({0x9F, 48, 100});
+  const std::vector<float> sung = rig.render(40);
+  EXPECT_EQ(rig.state().waitNoteOff, 1);
+  EXPECT_GT(rmsOf(sung), 0.005);
+  rig.send({0x8F, 48, 0});
+  rig.render(1);
+  EXPECT_EQ(rig.state().waitNoteOff, 0);
+  // All notes off also releases "_".
+  SpeechRig other("!AH_ ");
+  other.render(1);
+  other.send({0x9F, 48, 100});
+  other.render(30);
+  ASSERT_EQ(other.state().waitNoteOff, 1);
+  other.send({0xBF, 123, 0});
+  EXPECT_EQ(other.state().waitNoteOff, 0);
+}
+
+TEST(SpeechInEngine, ControllersOfChannel15ReachTheSpeech) {
+  SpeechRig rig("AHIY");
+  rig.send({0xBF, 4, 63, 0xBF, 5, 0});
+  EXPECT_EQ(rig.state().speed, 1);
+  EXPECT_NEAR(rig.state().formantScale, 0.70710678f, 1e-5f);
+  rig.send({0x9F, 48, 100});
+  const std::vector<float> out = rig.render(200);
+  for (float v : out) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_GT(rmsOf(out), 0.005);
+  // Controllers of other channels do not.
+  rig.send({0xBE, 4, 70});
+  EXPECT_EQ(rig.state().speed, 1);
+}
+
+TEST(SpeechInEngine, ReinitialisationEmptiesTheTexts) {
+  SpeechRig rig("!AH_");
+  rig.send({0xFF});
+  EXPECT_STREQ(rig.state().textStart, "");
+  EXPECT_EQ(rig.state().speed, 3);
+}
+
+TEST(SpeechInEngine, HeldVowelShowsItsFormantsOverTheSawHarmonics) {
+  struct Case {
+    const char* text;
+    float f1, f2;
+  };
+  const Case cases[] = {{"!IY_", 250, 2320}, {"!AH_", 700, 1360}, {"!UW_", 250, 880},
+                        {"!EH_", 640, 2020}, {"!ER_", 580, 1420}, {"!AE_", 790, 1780}};
+  for (const Case& c : cases) {
+    SpeechRig rig(c.text);
+    rig.render(1);
+    rig.send({0x9F, 48, 100});  // 65.4 Hz
+    rig.render(100);
+    ASSERT_EQ(rig.state().waitNoteOff, 1);
+    constexpr int kSize = 1 << 15;
+    std::vector<float> x = rig.render(kSize / kBlock);
+    for (int i = 0; i < kSize; ++i) x[i] *= float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kSize));
+    std::vector<fftwf_complex> spectrum(kSize / 2 + 1);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSize, x.data(), spectrum.data(), FFTW_ESTIMATE);
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+    // The envelope: the strongest bin around each harmonic of the note.
+    const float f0 = 130.81278f / 2.0f;
+    const float binHz = kRate / kSize;
+    std::vector<float> envelope;
+    for (int h = 1; h * f0 < 5000.0f; ++h) {
+      const int centre = int(std::lround(h * f0 / binHz));
+      float best = 0.0f;
+      for (int k = centre - 4; k <= centre + 4; ++k) best = std::max(best, std::hypot(spectrum[k][0], spectrum[k][1]));
+      envelope.push_back(best * float(h));  // the saw's harmonics fall as 1/h
+    }
+    // The two strongest local maxima below 3 kHz, in order of frequency.
+    std::vector<std::pair<float, float>> maxima;  // (level, frequency)
+    for (std::size_t i = 1; i + 1 < envelope.size() && float(i + 1) * f0 < 3000.0f; ++i) {
+      if (envelope[i] > envelope[i - 1] && envelope[i] >= envelope[i + 1]) {
+        maxima.emplace_back(envelope[i], float(i + 1) * f0);
+      }
+    }
+    ASSERT_GE(maxima.size(), 2u) << c.text;
+    std::sort(maxima.rbegin(), maxima.rend());
+    const float peaks[2] = {std::min(maxima[0].second, maxima[1].second),
+                            std::max(maxima[0].second, maxima[1].second)};
+    EXPECT_NEAR(peaks[0], c.f1, f0) << c.text;
+    EXPECT_NEAR(peaks[1], c.f2, f0) << c.text;
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string text;
+  if (!f) return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TEST(SpeechSong, SongSourceSingsTheShippedTextOnChannel15LikeSay) {
+  const std::string source = readFile(std::string(VEXTAL_TEST_DATA) + "/sung_text.song");
+  ASSERT_FALSE(source.empty());
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "sung_text.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const char* shipped = "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ";
+  ASSERT_STREQ(image.texts[0], shipped);
+
+  auto synth = std::make_unique<Synth>();
+  SpeechHook speechModule;
+  synth->setSpeech(&speechModule);
+  auto player = std::make_unique<MusicPlayer>();
+  player->attach(&image, synth.get());
+  player->restart();
+  const speech::SungText plan = speech::planSungText(shipped);
+  std::vector<float> song(2 * std::size_t(kBlock) * plan.lengthBlocks);
+  player->render(song.data(), std::uint32_t(song.size() / 2));
+
+  // The notes led the cursor once through the text: it waits at the first "!" again.
+  const speech::SpeechState& st = speechModule.synth().state();
+  EXPECT_EQ(st.textPos, image.texts[0] + 1);
+  EXPECT_EQ(st.waitNoteOn, 1);
+  EXPECT_GT(rmsOf(song), 0.005);
+  // The same as --say renders from the text alone (ticks of this tempo fall on block starts).
+  const std::vector<float> said = renderSungText(shipped, image.globals);
+  ASSERT_EQ(said.size(), song.size());
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < song.size(); ++i) largest = std::max(largest, std::fabs(song[i] - said[i]));
+  EXPECT_LT(largest, 1e-6f);
+}
+
+int runShow(const std::string& args) {
+  const std::string command = std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' " + args + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+}
+
+TEST(SpeechCommandLine, SayRendersTheSungTextToTheWav) {
+  const std::string path = ::testing::TempDir() + "vextal_say_test.wav";
+  std::remove(path.c_str());
+  ASSERT_EQ(runShow("--say '!hEH_ !lOW_ ' --render-audio '" + path + "'"), 0);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(info.samplerate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+  const speech::SungText plan = speech::planSungText("!hEH_ !lOW_ ");
+  EXPECT_EQ(info.frames, sf_count_t(plan.lengthBlocks) * kBlock);
+  std::vector<float> frames(2 * std::size_t(info.frames));
+  EXPECT_EQ(sf_readf_float(file, frames.data(), info.frames), info.frames);
+  sf_close(file);
+  EXPECT_GT(rmsOf(frames), 0.005);
+  std::remove(path.c_str());
+  // Without a WAV to write, --say is a usage error.
+  EXPECT_EQ(runShow("--say '!AH_'"), 2);
 }
