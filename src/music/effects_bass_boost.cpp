@@ -1,0 +1,47 @@
+// Low-shelf biquad of the channel chain (see effects_bass_boost.h). Audio thread.
+#include "music/effects_bass_boost.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "music/effects_math.h"
+
+void BassBoost::reset() { std::memset(this, 0, sizeof *this); }
+
+void BassBoost::updateParameters(float boost, float shelfSin, float shelfCos) {
+  if (fx::roundEven(boost) == 0) {
+    enabled_ = 0;  // coefficients stay as they were
+    return;
+  }
+  enabled_ = 1;
+  const float a = std::exp2(boost / 128.0f);
+  const float beta = std::sqrt(2.0f * a) * shelfSin;
+  const float c = shelfCos;
+  const float a0 = (a + 1.0f) + (a - 1.0f) * c + beta;
+  b0_ = a * ((a + 1.0f) - (a - 1.0f) * c + beta) / a0;
+  b1_ = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c) / a0;
+  b2_ = a * ((a + 1.0f) - (a - 1.0f) * c - beta) / a0;
+  a1_ = -2.0f * ((a - 1.0f) + (a + 1.0f) * c) / a0;
+  a2_ = ((a + 1.0f) + (a - 1.0f) * c - beta) / a0;
+}
+
+void BassBoost::process(float* lr, int frames) {
+  if (!enabled_) return;
+  for (int side = 0; side < 2; ++side) {
+    float x1 = x1_[side], x2 = x2_[side], y1 = y1_[side], y2 = y2_[side];
+    for (int i = 0; i < frames; ++i) {
+      float& s = lr[2 * i + side];
+      const float x = s + fx::kEpsilon;
+      const float y = b0_ * x + b1_ * x1 + b2_ * x2 - a1_ * y1 - a2_ * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      s = y;
+    }
+    x1_[side] = x1;
+    x2_[side] = x2;
+    y1_[side] = y1;
+    y2_[side] = y2;
+  }
+}
