@@ -92,6 +92,10 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
     if (error) *error = "a window is already open";
     return false;
   }
+  if (!config.hidden && !displayAvailable() && !std::getenv("SDL_VIDEODRIVER")) {
+    if (error) *error = "no display to open a window on (DISPLAY is not set)";
+    return false;
+  }
   if (!startVideo(error)) return false;
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

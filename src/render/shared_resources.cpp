@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
+#include "render/texture.h"
 #include "scene/app_context.h"
 
 namespace {
@@ -55,6 +56,11 @@ void createSharedResources(int width, int height) {
   GlowProgram* glowProgram = heapNew<GlowProgram>();
   createGlowProgram(*glowProgram);
   a.programs[programSlot::glow] = glowProgram;
+
+  // Patterns: slot 0 is the 64 x 64 checker texture, uploaded with its mipmaps.
+  a.patterns = static_cast<Texture**>(platform::heapAllocateZeroed(1 * sizeof(Texture*)));
+  a.patterns[0] = new (platform::heapAllocate(sizeof(CheckerTexture))) CheckerTexture(64, 64);
+  uploadTexture(*a.patterns[0]);
 }
 
 void destroySharedResources() {
@@ -71,6 +77,16 @@ void destroySharedResources() {
     }
     platform::heapFree(a.programs);
     a.programs = nullptr;
+  }
+  // Patterns: the checker texture.
+  if (a.patterns) {
+    if (a.patterns[0]) {
+      releaseTexture(*a.patterns[0]);
+      heapDelete(a.patterns[0]);
+      a.patterns[0] = nullptr;
+    }
+    platform::heapFree(a.patterns);
+    a.patterns = nullptr;
   }
   for (ColourRecord*& c : a.palette) {
     platform::heapFree(c);

@@ -1,6 +1,8 @@
 // Node base behaviour, child-list growth and reference counting; TimeWindowNode.
 #include "scene/node.h"
 
+#include <cstdio>
+
 #include "platform/heap.h"
 
 void* Node::operator new(std::size_t size) { return platform::heapAllocate(size); }
@@ -56,4 +58,30 @@ void Node::releaseChildren() {
 
 void TimeWindowNode::render(float time) {
   if (isOpen(time)) renderChildren(relative ? time - start : time);
+}
+
+std::string TimeWindowNode::describe() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "window %.6f to %.6f s, %s time", double(start), double(end),
+                relative ? "window-relative" : "absolute");
+  return text;
+}
+
+namespace {
+void dumpInto(const Node& node, int depth, std::string& out) {
+  out.append(std::size_t(depth) * 2, ' ');
+  out += node.className();
+  std::string detail = node.describe();
+  if (!detail.empty()) out += " (" + detail + ")";
+  if (node.refCount() > 1) out += " [shared by " + std::to_string(node.refCount()) + " parents]";
+  out += '\n';
+  const ChildList& list = node.children();
+  for (int i = 0; i < list.count; ++i) dumpInto(*list.items[i], depth + 1, out);
+}
+}  // namespace
+
+std::string dumpTree(const Node& node) {
+  std::string out;
+  dumpInto(node, 0, out);
+  return out;
 }

@@ -2,6 +2,7 @@
 // and TimeWindowNode, which confines its children to a span of show time. Main thread only.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Ordered, growable array of child pointers; grows to 1, 6, 11, ... slots, zero-filled.
 class Node;
@@ -34,8 +35,9 @@ class Node {
   int refCount() const { return refCount_; }
   bool prepared() const { return prepared_; }
   const ChildList& children() const { return children_; }
-  // A short class name for --dump-tree.
+  // A short class name and the node's own settings, for --dump-tree.
   virtual const char* className() const { return "Node"; }
+  virtual std::string describe() const { return ""; }
 
   // Every node lives on the private heap.
   static void* operator new(std::size_t size);
@@ -56,6 +58,7 @@ class TimeWindowNode : public Node {
   TimeWindowNode(float start, float end, bool relative) : start(start), end(end), relative(relative) {}
   void render(float time) override;
   const char* className() const override { return "TimeWindowNode"; }
+  std::string describe() const override;
   // True when the window is open at this time (strict at both ends).
   bool isOpen(float time) const { return start < time && time < end; }
 
@@ -63,3 +66,6 @@ class TimeWindowNode : public Node {
   float end;
   bool relative;
 };
+
+// Writes the tree below `node` as indented lines: class, settings, children.
+std::string dumpTree(const Node& node);

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "platform/window.h"
+#include "scene/show_root.h"
 #include "shell/gl_window.h"
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "shell/show.h"
+#include "shell/video_output.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -42,7 +44,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  if (options.offline()) {
+  if (!options.video.empty()) {
+    VideoRequest request;
+    request.path = options.video;
+    request.start = options.start.value_or(0.0f);
+    request.end = options.end.value_or(kShowEnd);
+    request.fps = options.fps;
+    std::string error;
+    if (!renderVideo(state, request, &error)) {
+      std::fprintf(stderr, "vextal: %s\n", error.c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "vextal: wrote %s\n", request.path.c_str());
+    }
+  } else if (options.dumpTree) {
+    std::fputs(dumpTree(*state.root).c_str(), stdout);
+  } else if (options.offline()) {
     std::string error;
     if (!renderShots(state, options.shots, &error)) {
       std::fprintf(stderr, "vextal: %s\n", error.c_str());

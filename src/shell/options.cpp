@@ -44,17 +44,24 @@ int parseOptions(int argc, char** argv, Options& options) {
       "while paused, Left/Right and the mouse wheel move the clock, ten times faster with Shift.");
   std::string size;
   std::vector<std::string> shots;
-  double start = 0.0;
+  double start = 0.0, end = 0.0;
   auto* windowed = cli.add_flag("--windowed", options.windowed, "Run in a window (skips the dialog)");
   auto* fullscreen = cli.add_flag("--fullscreen", options.fullscreen, "Run fullscreen (skips the dialog)");
   windowed->excludes(fullscreen);
   cli.add_option("--size", size, "Window or fullscreen size, WIDTHxHEIGHT (default 640x480)");
   cli.add_flag("--no-sound", options.noSound, "Play without music; the clock runs on the system timer");
   auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds");
+  auto* endOption = cli.add_option("--end", end, "With --video: stop at this show time in seconds (default: the end)");
+  cli.add_option("--video", options.video,
+                 "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
+      ->type_name("FILE");
+  cli.add_option("--fps", options.fps, "Frame rate of --video (default 60)")->check(CLI::Range(1, 240));
   cli.add_option("--shot", shots,
                  "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
       ->type_name("SECONDS:FILE");
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
+  cli.add_flag("--dump-tree", options.dumpTree,
+               "Print the show's node tree (class, time window, children) after preparing it, then exit");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -77,6 +84,13 @@ int parseOptions(int argc, char** argv, Options& options) {
       return 2;
     }
     options.start = float(start);
+  }
+  if (*endOption) {
+    if (!std::isfinite(end) || end <= (options.start ? double(*options.start) : 0.0)) {
+      std::fprintf(stderr, "vextal: --end wants a time after the start\n");
+      return 2;
+    }
+    options.end = float(end);
   }
   for (const std::string& s : shots) {
     Shot shot;

@@ -17,13 +17,17 @@ struct Options {
   int height = 0;
   bool noSound = false;
   std::optional<float> start;
+  std::optional<float> end;
+  std::string video;
+  int fps = 60;
   std::vector<Shot> shots;
   bool noDialog = false;
+  bool dumpTree = false;
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty(); }
+  bool offline() const { return !shots.empty() || dumpTree || !video.empty(); }
 };
 
 // Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or

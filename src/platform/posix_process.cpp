@@ -1,0 +1,82 @@
+// Helper programs over posix_spawnp and a pipe.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace platform {
+
+bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
+                        ChildProcess* child, std::string* error) {
+  if (argv.empty()) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  if (!logPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    if (error)
+      *error = rc == ENOENT ? "cannot find the program '" + argv[0] + "' (is it installed?)"
+                            : "cannot start '" + argv[0] + "': " + std::strerror(rc);
+    return false;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  child->pid = pid;
+  child->stdinFd = fds[1];
+  return true;
+}
+
+bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(child.stdinFd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+int finishChild(ChildProcess& child) {
+  if (child.stdinFd >= 0) close(child.stdinFd);
+  child.stdinFd = -1;
+  if (child.pid < 0) return -1;
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  child.pid = -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+bool stderrIsTerminal() { return isatty(2) == 1; }
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Starting a helper program (ffmpeg) with a pipe to its standard input, no shell involved.
+// Main thread. Writing to a program that has exited reports failure instead of raising SIGPIPE.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ChildProcess {
+  int pid = -1;
+  int stdinFd = -1;
+};
+
+// Runs argv[0] (looked up on PATH) with argv as its arguments, its stdin a pipe we write to,
+// its stdout and stderr sent to `logPath` (or kept on ours when empty).
+bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
+                        ChildProcess* child, std::string* error);
+// Writes all bytes to the child's stdin; false when the child has gone away.
+bool writeToChild(ChildProcess& child, const void* data, std::size_t size);
+// Closes the pipe and waits; returns the exit status (128 + signal when killed, -1 on error).
+int finishChild(ChildProcess& child);
+// True when stderr is a terminal (progress bars).
+bool stderrIsTerminal();
+
+}  // namespace platform

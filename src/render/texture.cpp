@@ -1,0 +1,44 @@
+// Checker texture generation and texture upload.
+#include "render/texture.h"
+
+#include <GL/glu.h>
+
+#include "platform/heap.h"
+
+Texture::~Texture() {
+  platform::heapFree(pixels);
+  pixels = nullptr;
+}
+
+void CheckerTexture::generate() {
+  platform::heapFree(pixels);
+  pixels = static_cast<std::uint8_t*>(platform::heapAllocate(std::size_t(width) * height * 4));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = pixels + (std::size_t(x) + std::size_t(y) * width) * 4;
+      std::uint8_t grey = ((y ^ x) & 8) ? 255 : 0;
+      p[0] = p[1] = p[2] = grey;
+      p[3] = 255;
+    }
+  }
+}
+
+void uploadTexture(Texture& texture) {
+  glGenTextures(1, &texture.glName);
+  glBindTexture(GL_TEXTURE_2D, texture.glName);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  texture.generate();
+  if (!texture.pixels) return;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, 4, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               texture.pixels);
+}
+
+void releaseTexture(Texture& texture) {
+  if (texture.glName) glDeleteTextures(1, &texture.glName);
+  texture.glName = 0;
+}

@@ -1,0 +1,23 @@
+// LightNode: sets one fixed-function light from its position and colour records, then renders
+// its children; the light stays enabled afterwards. Main thread, GL context current.
+#pragma once
+#include "scene/app_context.h"
+#include "scene/node.h"
+
+class LightNode : public Node {
+ public:
+  // Light GL_LIGHT0 + index, enabled, directional from (3, 1, 2), white. The records pointed at
+  // start as the node's own; a scene may point them at records of its own.
+  explicit LightNode(int index);
+  void render(float t) override;
+  const char* className() const override { return "LightNode"; }
+
+  ColourRecord* position;  // x, y, z, w and a fifth value; taken through the current modelview
+  ColourRecord* colour;    // diffuse and specular colour
+  int light;               // GL_LIGHT0 + index
+  bool enabled;
+
+ private:
+  ColourRecord ownPosition_{3.0f, 1.0f, 2.0f, 0.0f, 1.0f};
+  ColourRecord ownColour_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+};

@@ -1,0 +1,63 @@
+// --video: a span of the show through ffmpeg, with the right frame count; failures leave no file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/video_output.h"
+
+namespace {
+int run(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  std::string text;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  int raw = pclose(pipe);
+  if (output) *output = text;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+const std::string show = std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "'";
+}  // namespace
+
+TEST(Video, FrameCountFollowsSpanAndRate) {
+  EXPECT_EQ(videoFrameCount(150.0, 152.0, 30), 60);
+  EXPECT_EQ(videoFrameCount(0.0, 202.666672, 60), 12160);
+  EXPECT_EQ(videoFrameCount(5.0, 5.0, 60), 0);
+  EXPECT_EQ(videoFrameCount(6.0, 5.0, 60), 0);
+}
+
+TEST(Video, ASpanBecomesAVideoWithOneFramePerStep) {
+  std::remove("span.mp4");
+  std::string out;
+  ASSERT_EQ(run(show + " --size 160x90 --start 10 --end 10.5 --fps 20 --video span.mp4", &out), 0) << out;
+  std::string frames;
+  ASSERT_EQ(run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,width,height "
+                "-of csv=p=0 span.mp4",
+                &frames),
+            0);
+  EXPECT_EQ(frames, "160,90,10\n");
+}
+
+TEST(Video, FailuresSayWhyAndLeaveNothingUnderTheFinalName) {
+  std::remove("nothing.mp4");
+  std::string out;
+  EXPECT_EQ(run("env PATH=/nonexistent " + show + " --size 64x64 --end 0.5 --video nothing.mp4", &out), 1);
+  EXPECT_NE(out.find("ffmpeg"), std::string::npos) << out;
+  EXPECT_FALSE(exists("nothing.mp4"));
+  EXPECT_FALSE(exists(".nothing.part.mp4"));
+  EXPECT_EQ(run(show + " --size 64x64 --end 0.5 --video /nonexistent-dir/v.mp4", &out), 1);
+  EXPECT_NE(out.find("/nonexistent-dir/v.mp4"), std::string::npos) << out;
+  // A container ffmpeg cannot write H.264 into.
+  EXPECT_EQ(run(show + " --size 64x64 --end 0.2 --video bad.wav", &out), 1);
+  EXPECT_FALSE(exists("bad.wav"));
+  EXPECT_FALSE(exists(".bad.part.wav"));
+}
