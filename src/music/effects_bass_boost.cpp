@@ -27,21 +27,25 @@ void BassBoost::updateParameters(float boost, float shelfSin, float shelfCos) {
 
 void BassBoost::process(float* lr, int frames) {
   if (!enabled_) return;
-  for (int side = 0; side < 2; ++side) {
-    float x1 = x1_[side], x2 = x2_[side], y1 = y1_[side], y2 = y2_[side];
-    for (int i = 0; i < frames; ++i) {
+  // Both sides in one pass: their two recurrences overlap in the pipeline.
+  float x1[2] = {x1_[0], x1_[1]}, x2[2] = {x2_[0], x2_[1]};
+  float y1[2] = {y1_[0], y1_[1]}, y2[2] = {y2_[0], y2_[1]};
+  for (int i = 0; i < frames; ++i) {
+    for (int side = 0; side < 2; ++side) {
       float& s = lr[2 * i + side];
       const float x = s + fx::kEpsilon;
-      const float y = b0_ * x + b1_ * x1 + b2_ * x2 - a1_ * y1 - a2_ * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
+      const float y = b0_ * x + b1_ * x1[side] + b2_ * x2[side] - a1_ * y1[side] - a2_ * y2[side];
+      x2[side] = x1[side];
+      x1[side] = x;
+      y2[side] = y1[side];
+      y1[side] = y;
       s = y;
     }
-    x1_[side] = x1;
-    x2_[side] = x2;
-    y1_[side] = y1;
-    y2_[side] = y2;
+  }
+  for (int side = 0; side < 2; ++side) {
+    x1_[side] = x1[side];
+    x2_[side] = x2[side];
+    y1_[side] = y1[side];
+    y2_[side] = y2[side];
   }
 }

@@ -5,8 +5,9 @@
 #include <cstring>
 
 namespace {
-// States this small are inaudible; setting them to 0 keeps them out of the subnormal range.
-constexpr float kTiny = 1e-30f;
+// After the music stops the low cut decays over ~16 000 samples and would reach subnormal values
+// after half a minute; states this small are inaudible and are set to 0 once per block.
+constexpr float kTiny = 1e-15f;
 }  // namespace
 
 void MasterEqualiser::reset() { std::memset(this, 0, sizeof *this); }
@@ -18,24 +19,28 @@ void MasterEqualiser::setSettings(float lowCut, float highCut) {
 }
 
 void MasterEqualiser::process(float* lr, int frames) {
-  const bool highCut = highCutCoef_ != 1.0f;
-  for (int side = 0; side < 2; ++side) {
-    float low1 = low1_[side], low2 = low2_[side];
+  // Both sides in one pass: their two recurrences overlap in the pipeline.
+  const float a = lowCutCoef_, b = highCutCoef_;
+  float l1L = low1_[0], l1R = low1_[1], l2L = low2_[0], l2R = low2_[1];
+  if (b == 1.0f) {
     for (int i = 0; i < frames; ++i) {
-      float& s = lr[2 * i + side];
-      const float x = s;
-      low1 += lowCutCoef_ * (x - low1);
-      if (std::fabs(low1) < kTiny) low1 = 0.0f;
-      const float h = x - low1;
-      if (highCut) {
-        low2 += highCutCoef_ * (h - low2);
-        if (std::fabs(low2) < kTiny) low2 = 0.0f;
-        s = low2;
-      } else {
-        s = h;
-      }
+      l1L += a * (lr[2 * i] - l1L);
+      l1R += a * (lr[2 * i + 1] - l1R);
+      lr[2 * i] -= l1L;
+      lr[2 * i + 1] -= l1R;
     }
-    low1_[side] = low1;
-    low2_[side] = low2;
+  } else {
+    for (int i = 0; i < frames; ++i) {
+      l1L += a * (lr[2 * i] - l1L);
+      l1R += a * (lr[2 * i + 1] - l1R);
+      l2L += b * ((lr[2 * i] - l1L) - l2L);
+      l2R += b * ((lr[2 * i + 1] - l1R) - l2R);
+      lr[2 * i] = l2L;
+      lr[2 * i + 1] = l2R;
+    }
   }
+  low1_[0] = std::fabs(l1L) < kTiny ? 0.0f : l1L;
+  low1_[1] = std::fabs(l1R) < kTiny ? 0.0f : l1R;
+  low2_[0] = std::fabs(l2L) < kTiny ? 0.0f : l2L;
+  low2_[1] = std::fabs(l2R) < kTiny ? 0.0f : l2R;
 }

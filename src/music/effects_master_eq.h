@@ -1,6 +1,6 @@
 // MasterEqualiser: the master's two one-pole bands, a low cut (x minus its low-passed self) then a
 // high cut (a low pass, skipped when its coefficient is exactly 1). Audio thread, no allocation.
-// States below 1e-30 are set to 0 so long silences cannot leave them subnormal.
+// States below 1e-15 are set to 0 after each block so long silences cannot leave them subnormal.
 #pragma once
 
 class MasterEqualiser {
