@@ -484,6 +484,29 @@ TEST(Compressor, RmsRecoversAfterLoudNoiseAndSilence) {
   }
 }
 
+// After loud noise the running sum of a silent window is re-summed to what the window holds,
+// 8 192 (2^-18)^2 = 2^-23, not left with the float drift of the noise.
+TEST(Compressor, RmsSumOfASilentWindowIsExact) {
+  for (float stereo : {0.0f, 1.0f}) {
+    auto comp = std::make_unique<Compressor>();
+    comp->reset();
+    const float p[9] = {2, stereo, 0, 0, 64, 64, 20, 64, 64};
+    comp->updateParameters(p);
+    Stereo s(2 * (3 * 8192 + 1000), 0.0f);
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 2 * 8192; ++i) {
+      seed = seed * 196314165u + 907633515u;
+      s[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+    }
+    inBlocks(s, [&](float* b, int n) { comp->process(b, n); });
+    const float expected = 8192.0f * fx::kEpsilon * fx::kEpsilon;
+    EXPECT_NEAR(comp->rmsSum(0), expected, 1e-3f * expected) << "stereo " << stereo;
+    if (stereo != 0.0f) {
+      EXPECT_NEAR(comp->rmsSum(1), expected, 1e-3f * expected);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bass boost: a low shelf of gain A^2 (A = 2^(boost/128)) below 150 Hz, A at 150 Hz, 1 above.
 

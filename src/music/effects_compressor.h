@@ -27,6 +27,8 @@ class Compressor {
   std::int32_t lookahead() const { return lookahead_; }
   float gainLeft() const { return gainLeft_; }
   float gainRight() const { return gainRight_; }
+  // Running sum of squares of the RMS window (side 0 also serves the mean of both sides).
+  float rmsSum(int side) const { return side == 0 ? rmsLeft_ : rmsRight_; }
 
  private:
   void clearDetector();
