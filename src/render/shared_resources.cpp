@@ -4,6 +4,9 @@
 #include <new>
 
 #include "platform/heap.h"
+#include "render/mesh.h"
+#include "render/polyhedra.h"
+#include "render/render_target.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
 #include "render/texture.h"
@@ -26,6 +29,15 @@ void setColour(int entry, float r, float g, float b) {
   *c = ColourRecord{r, g, b, 1.0f, 1.0f};
   app().palette[entry] = c;
 }
+
+RenderTarget* makeRenderTarget(int width, int height) {
+  RenderTarget* target = heapNew<RenderTarget>();
+  target->width = width;
+  target->height = height;
+  target->textureCount = 8;
+  createRenderTarget(*target);
+  return target;
+}
 }  // namespace
 
 void createSharedResources(int width, int height) {
@@ -44,6 +56,10 @@ void createSharedResources(int width, int height) {
   setColour(7, 0.0f, 1.0f, 1.0f);
   setColour(8, 1.0f, 0.627451f, 0.0f);
 
+  a.textures = static_cast<RenderTarget**>(platform::heapAllocateZeroed(2 * sizeof(RenderTarget*)));
+  a.textures[0] = makeRenderTarget(1024, 1024);
+  a.textures[1] = makeRenderTarget(width, height);
+
   a.programs = static_cast<ShaderProgram**>(platform::heapAllocateZeroed(5 * sizeof(ShaderProgram*)));
   a.programs[programSlot::disc] = heapNew<ShaderProgram>();
   createProgram(*a.programs[programSlot::disc], shaders::discRing, shaders::sharedVertex);
@@ -57,6 +73,10 @@ void createSharedResources(int width, int height) {
   createGlowProgram(*glowProgram);
   a.programs[programSlot::glow] = glowProgram;
 
+  a.meshes = static_cast<Mesh**>(platform::heapAllocateZeroed(2 * sizeof(Mesh*)));
+  a.meshes[0] = buildMesh(kIcosahedronTriangleCount, &icosahedronTriangles[0][0], &icosahedronVertices[0][0]);
+  a.meshes[1] = buildMesh(kTetrahedronTriangleCount, &tetrahedronTriangles[0][0], &tetrahedronVertices[0][0]);
+
   // Patterns: slot 0 is the 64 x 64 checker texture, uploaded with its mipmaps.
   a.patterns = static_cast<Texture**>(platform::heapAllocateZeroed(1 * sizeof(Texture*)));
   a.patterns[0] = new (platform::heapAllocate(sizeof(CheckerTexture))) CheckerTexture(64, 64);
@@ -65,6 +85,14 @@ void createSharedResources(int width, int height) {
 
 void destroySharedResources() {
   AppContext& a = app();
+  if (a.textures) {
+    for (int i = 0; i < 2; ++i) {
+      destroyRenderTarget(a.textures[i]);
+      a.textures[i] = nullptr;
+    }
+    platform::heapFree(a.textures);
+    a.textures = nullptr;
+  }
   if (a.programs) {
     for (int i = 0; i < 5; ++i) {
       if (!a.programs[i]) continue;
@@ -77,6 +105,16 @@ void destroySharedResources() {
     }
     platform::heapFree(a.programs);
     a.programs = nullptr;
+  }
+  if (a.meshes) {
+    for (int i = 0; i < 2; ++i) {
+      if (!a.meshes[i]) continue;
+      destroyMesh(*a.meshes[i]);
+      platform::heapFree(a.meshes[i]);
+      a.meshes[i] = nullptr;
+    }
+    platform::heapFree(a.meshes);
+    a.meshes = nullptr;
   }
   // Patterns: the checker texture.
   if (a.patterns) {

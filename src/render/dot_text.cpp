@@ -1,0 +1,70 @@
+// DotTextNode drawing: the font's lit pixels as disc-shader quads, batched in one GL_QUADS run.
+#include "render/dot_text.h"
+
+#include "platform/heap.h"
+#include "render/dot_font.h"
+#include "render/gl_extensions.h"
+#include "render/shader_program.h"
+#include "render/texture.h"
+#include "scene/app_context.h"
+
+void drawDot(float dotWidth, float dotHeight) {
+  glBegin(GL_QUADS);
+  glTexCoord2i(1, 0);
+  glVertex3f(dotWidth, 0.0f, -0.01f);
+  glTexCoord2i(1, 1);
+  glVertex3f(dotWidth, dotHeight, -0.01f);
+  glTexCoord2i(0, 1);
+  glVertex3f(0.0f, dotHeight, -0.01f);
+  glTexCoord2i(0, 0);
+  glVertex3f(0.0f, 0.0f, -0.01f);
+  glEnd();
+}
+
+DotTextNode::DotTextNode(const char* text, ShaderProgram* program, float dotWidth, float dotHeight, bool centred)
+    : text(text), dotWidth(dotWidth), dotHeight(dotHeight), program(program), centred(centred) {
+  ownColour_ = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
+  *ownColour_ = ColourRecord{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  colour = ownColour_;
+  setText(text);
+}
+
+DotTextNode::~DotTextNode() { platform::heapFree(ownColour_); }
+
+void DotTextNode::setText(const char* newText) {
+  text = newText;
+  halfWidth = float(dotfont::textWidth(newText)) * dotWidth * 0.5f;
+}
+
+void DotTextNode::emitDot(float x, float y, float z) const {
+  glTexCoord2i(1, 0);
+  glVertex3f(x + dotWidth, y, z);
+  glTexCoord2i(1, 1);
+  glVertex3f(x + dotWidth, y + dotHeight, z);
+  glTexCoord2i(0, 1);
+  glVertex3f(x, y + dotHeight, z);
+  glTexCoord2i(0, 0);
+  glVertex3f(x, y, z);
+}
+
+void DotTextNode::render(float t) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  if (colour) glColor4fv(colour->rgba());
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (texture) glBindTexture(GL_TEXTURE_2D, texture->glName);
+  if (centred) glTranslatef(-halfWidth, 0.0f, 0.0f);
+  if (program) {
+    glext::glUseProgramObjectARB(program->handle);
+    setUniform1f(*program, "inner", inner);
+    setUniform1f(*program, "outer", outer);
+  }
+  glBegin(GL_QUADS);
+  dotfont::forEachDot(text, [&](int column, int row) { emitDot(float(column) * dotWidth, float(row) * dotHeight, -0.01f); });
+  glEnd();
+  if (program) glext::glUseProgramObjectARB(0);
+  if (texture) glBindTexture(GL_TEXTURE_2D, 0);
+  glPopMatrix();
+  renderChildren(t);
+}

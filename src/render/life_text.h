@@ -1,0 +1,74 @@
+// LifeTextNode: a DotTextNode whose dots lie exactly over the cells of a LifeGridNode. Before
+// joinTime a dot lights once a live cell has been under it and stays; from joinTime on it goes
+// out once its cell has been alive and then died. Main thread, GL context current while rendering.
+// Reads the grid's planes only: render the grid first in the frame so its generation is computed.
+#pragma once
+#include <cstdint>
+
+#include "render/dot_font.h"
+#include "render/dot_text.h"
+#include "render/life_grid.h"
+
+class LifeTextNode : public DotTextNode {
+ public:
+  // Dot size and program come from the grid; the text is not centred and is not copied.
+  LifeTextNode(LifeGridNode* grid, int columnOffset, int rowOffset, const char* text, float startTime, float joinTime);
+  ~LifeTextNode() override;
+
+  void render(float t) override;
+  const char* className() const override { return "LifeTextNode"; }
+
+  // Dot states for the frame at time t, without drawing: calls lit(column, row, z) for every dot
+  // draw of that frame (a dot that joins its cell on this frame is drawn twice), `column` counted
+  // in dot widths from the text's left edge, which is also the grid column minus columnOffset.
+  // Does nothing for t <= startTime.
+  template <typename LitFn>
+  void updateDots(float t, LitFn&& lit);
+
+  enum : std::uint8_t { unset = 0, gathered = 1, joined = 2, gone = 4 };
+  // State of the dot at text column k, row r (0 outside the text).
+  std::uint8_t dotState(int k, int r) const {
+    int i = k * 8 + r;
+    return (i >= 0 && i < dotStateCount) ? dotStates[i] : 0;
+  }
+
+  float startTime;
+  float joinTime;
+  int gridGeneration = 0;
+  int columnOffset;
+  int rowOffset;
+  std::uint8_t* dotStates;  // 64 per character of the text: 8 rows x up to 8 columns
+  int dotStateCount;
+  LifeGridNode* grid;
+};
+
+template <typename LitFn>
+void LifeTextNode::updateDots(float t, LitFn&& lit) {
+  if (!(t > startTime) || !grid || !(grid->period > 0.0f)) return;
+  gridGeneration = int(t / grid->period);
+  int plane = gridGeneration % grid->layerCount;
+  if (plane < 0) plane += grid->layerCount;
+  const bool gathering = t < joinTime;
+  // The column counter k moves with the pen, blanks included, so each dot samples the cell
+  // it is drawn over.
+  dotfont::forEachDot(text, [&](int k, int r) {
+    int i = k * 8 + r;
+    if (i >= dotStateCount) return;
+    std::uint8_t& s = dotStates[i];
+    bool alive = grid->cellAt(plane, k + columnOffset, r + rowOffset) > 0;
+    if (gathering) {
+      if (!(s & gathered) && !alive) return;
+      s = gathered;
+      lit(k, r, -0.01f);
+    } else {
+      if (s & gathered) {
+        if (alive) s = joined;
+        lit(k, r, 0.0f);
+      }
+      if (s & joined) {
+        if (!alive) s = gone;
+        lit(k, r, 0.0f);
+      }
+    }
+  });
+}

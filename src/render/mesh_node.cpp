@@ -1,0 +1,79 @@
+// MeshNode and SliceConvergeNode rendering.
+#include "render/mesh_node.h"
+
+#include <GL/gl.h>
+
+#include "render/mesh.h"
+#include "render/shader_program.h"
+#include "render/texture.h"
+
+MeshNode::MeshNode(Mesh* mesh, bool fillEnabled, bool wireEnabled, Texture* texture, bool sliceEnabled,
+                   int sliceCount, const float* sliceDirection, const float* scale, const ColourRecord* fillColour,
+                   const ColourRecord* wireColour)
+    : mesh(mesh), fillEnabled(fillEnabled), wireEnabled(wireEnabled), sliceEnabled(sliceEnabled), texture(texture),
+      fillColour(fillColour), wireColour(wireColour), scale(scale), sliceCount(sliceCount),
+      sliceDirection(sliceDirection) {}
+
+float MeshNode::sliceOffset(int i) const {
+  return float(i) * (2.0f / float(sliceCount)) + sliceShift - 1.0f;
+}
+
+void MeshNode::render(float time) {
+  glLineWidth(2);
+  glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glPushMatrix();
+  if (scale) glScalef(scale[0], scale[1], scale[2]);
+
+  if (sliceEnabled && mesh && sliceDirection && sliceCount > 0) {
+    glLineWidth(sliceLineWidth);
+    const float* d = sliceDirection;
+    const float back = -0.5f * sliceSpacing * float(sliceCount);
+    glTranslatef(back * d[0], back * d[1], back * d[2]);
+    for (int i = 0; i < sliceCount; ++i) {
+      glTranslatef(sliceSpacing * d[0], sliceSpacing * d[1], sliceSpacing * d[2]);
+      drawSlice(*mesh, d, sliceOffset(i), wireColour, fillColour);
+    }
+  }
+  glPopAttrib();  // the slice translations stay in the matrix until it is popped below
+
+  if (program) glext::glUseProgramObjectARB(program->handle);
+  const bool textured = texture && texture->glName;
+  if (textured) {
+    glBindTexture(GL_TEXTURE_2D, texture->glName);
+    glEnable(GL_TEXTURE_2D);
+  }
+  if (mesh)
+    drawMesh(*mesh, fillEnabled ? fillColour : nullptr, wireEnabled ? wireColour : nullptr,
+             progressEnabled ? progress : 1.0f);
+  if (textured) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+  }
+  if (program) glext::glUseProgramObjectARB(0);
+  glPopMatrix();
+  renderChildren(time);
+}
+
+SliceConvergeNode::SliceConvergeNode(Mesh* mesh, int sliceCount, float convergeTime, float convergeDuration,
+                                     const float* sliceDirection, const float* scale, const ColourRecord* fillColour,
+                                     const ColourRecord* wireColour, const float* shiftSource,
+                                     const float* spacingSource)
+    : MeshNode(mesh, false, false, nullptr, true, sliceCount, sliceDirection, scale, fillColour, wireColour),
+      convergeTime(convergeTime), convergeDuration(convergeDuration), shiftSource(shiftSource),
+      spacingSource(spacingSource) {}
+
+void SliceConvergeNode::render(float time) {
+  if (time <= convergeTime - convergeDuration) return;
+  if (time < convergeTime) {
+    const float s = (convergeTime - time) / convergeDuration;
+    sliceSpacing = s * s * (3.0f - 2.0f * s) * 5.0f;
+  } else {
+    if (shiftSource) sliceShift = *shiftSource;
+    sliceSpacing = spacingSource ? *spacingSource : 0.0f;
+  }
+  MeshNode::render(time);
+}

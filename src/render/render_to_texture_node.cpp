@@ -1,0 +1,282 @@
+// The render-to-texture nodes: capture, the base result, glow, falling picture, motion blur.
+#include "render/render_to_texture_node.h"
+
+#include <GL/gl.h>
+
+#include "platform/heap.h"
+#include "render/overlay.h"
+#include "render/shader_program.h"
+
+namespace {
+// A linked shared program of the given slot, or null.
+ShaderProgram* linkedProgram(int slot) {
+  ShaderProgram* p = app().programs ? app().programs[slot] : nullptr;
+  return p && p->linked ? p : nullptr;
+}
+
+const float kWhite[4] = {1, 1, 1, 1};
+const float* paletteColour(int entry) {
+  ColourRecord* c = app().palette[entry];
+  return c ? c->rgba() : kWhite;
+}
+}  // namespace
+
+RenderToTextureNode::RenderToTextureNode(RenderTarget* target, int attachment, ShaderProgram* program,
+                                         float endTime, float startTime)
+    : target(target), attachment(attachment), program(program), endTime(endTime), startTime(startTime) {
+  clearColour = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
+  *clearColour = ColourRecord{0, 0, 0, 0, 1};
+}
+
+RenderToTextureNode::~RenderToTextureNode() { platform::heapFree(clearColour); }
+
+bool RenderToTextureNode::capturing(float time) const {
+  if (time > endTime || time < startTime) return false;
+  return target && target->usable && attachment >= 0 && attachment < target->textureCount;
+}
+
+void RenderToTextureNode::render(float time) {
+  if (!capturing(time)) {
+    renderChildren(time);
+    return;
+  }
+  beginTarget(*target, attachment);
+  glClearColor(clearColour->r, clearColour->g, clearColour->b, clearColour->a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  renderChildren(time);
+  endTarget(*target);
+  captureTime = time;
+  showResult();
+}
+
+void RenderToTextureNode::showResult() {
+  glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, target->textures[attachment]);
+  glColor4fv(kWhite);
+  pushOrtho2D(1, 1);
+  glEnable(GL_TEXTURE_2D);
+  drawSquare(0.7f);
+  glDisable(GL_TEXTURE_2D);
+  popOrtho2D();
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// ---- glow ----
+
+GlowNode::GlowNode(RenderTarget* target, float endTime)
+    : RenderToTextureNode(target, 0, nullptr, endTime, -10.0f), glowBlur(0.4f * float(app().width)) {}
+
+void GlowNode::showResult() {
+  glEnable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  auto* glow = static_cast<GlowProgram*>(linkedProgram(programSlot::glow));
+  if (!glow || target->textureCount < 3 || glowBlur <= 0.0f) {
+    // Without a working glow program (or with no blur width) the sharp picture is added alone.
+    RenderToTextureNode::showResult();
+    return;
+  }
+  glow->glow = glowStrength;
+  glow->blend = glowBlend;
+  glow->blur = glowBlur;
+
+  glEnable(GL_TEXTURE_2D);
+  pushOrtho2D(1, 1);
+  glext::glUseProgramObjectARB(glow->handle);
+  glext::glUniform2fARB(glow->dirLocation, glow->dirX, glow->dirY);
+  glext::glUniform1fARB(glow->blendLocation, glow->blend);
+  glext::glUniform1fARB(glow->blurLocation, glow->blur);
+  glext::glUniform1fARB(glow->glowLocation, glow->glow);
+  glext::glUniform1iARB(glow->srcSamplerLocation, 0);
+  glext::glUniform1iARB(glow->tempSamplerLocation, 1);
+  glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+
+  // Horizontal pass into texture 1, vertical pass into texture 2 (each has its own framebuffer,
+  // so the texture being read is never attached to the one being drawn).
+  beginTarget(*target, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, target->textures[0]);
+  glext::glUniform1iARB(glow->stageLocation, 0);
+  drawSquare(1);
+  beginTarget(*target, 2);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, target->textures[1]);
+  glext::glUniform1iARB(glow->stageLocation, 1);
+  drawSquare(1);
+
+  // Sharp x blend + blurred, added over the screen.
+  glext::glUniform1iARB(glow->stageLocation, 2);
+  endTarget(*target);
+  glBindTexture(GL_TEXTURE_2D, target->textures[2]);
+  glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+  glBindTexture(GL_TEXTURE_2D, target->textures[0]);
+  drawSquare(1);
+
+  popOrtho2D();
+  glext::glUseProgramObjectARB(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+}
+
+// ---- falling picture ----
+
+FallingPictureNode::FallingPictureNode(RenderTarget* target, float fallEnd)
+    : RenderToTextureNode(target, 3, nullptr, fallEnd, fallEnd - 1.7777778f), fallEnd(fallEnd),
+      aspect(app().aspect) {}
+
+void FallingPictureNode::showResult() {
+  const float span = fallEnd - startTime;
+  // A window of no length has fallen completely at its only instant.
+  const float fall = span > 0.0f ? (fallEnd - captureTime) / span : 0.0f;
+  const float e = 1.0f - fall;
+
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Flat layers in drawing order: the band is the backdrop, the picture lies over it and the
+  // tint over the picture. With the depth test on, the band (nearer than any perspective
+  // geometry) would cut away the top of the picture while it stands above the horizon.
+  glDisable(GL_DEPTH_TEST);
+
+  // The band above the picture: transparent black at its foot, palette entry 1 at the top.
+  const float* band = paletteColour(1);
+  const float bandFoot = 0.5f + 0.5f * fall;
+  pushOrtho2D(1, 1);
+  glBegin(GL_QUADS);
+  glColor4f(0, 0, 0, e);
+  glTexCoord2i(0, 0);
+  glVertex3f(0, bandFoot, 10.01f);
+  glTexCoord2i(1, 0);
+  glVertex3f(1, bandFoot, 10.01f);
+  glColor4f(band[0], band[1], band[2], e);
+  glTexCoord2i(1, 1);
+  glVertex3f(1, 1, 10.01f);
+  glTexCoord2i(0, 1);
+  glVertex3f(0, 1, 10.01f);
+  glEnd();
+  popOrtho2D();
+
+  glPushMatrix();
+  glBindTexture(GL_TEXTURE_2D, target->textures[attachment]);
+  glTranslatef(0, -5, 0);
+  glRotatef(-81.9f * e, 1, 0, 0);
+  glTranslatef(0, 5, -2);
+  const float w = aspect, grow = 35.0f * e, top = 37.5f * e + 5.0f;
+  const float right = 5.0f * w + grow, left = -5.0f * w - grow;
+  glEnable(GL_TEXTURE_2D);
+  glColor4fv(kWhite);
+  glBegin(GL_QUADS);
+  glTexCoord2i(1, 0);
+  glVertex3f(right, -5, 0);
+  glTexCoord2i(1, 1);
+  glVertex3f(right, top, 0);
+  glTexCoord2i(0, 1);
+  glVertex3f(left, top, 0);
+  glTexCoord2i(0, 0);
+  glVertex3f(left, -5, 0);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+
+  // The tint over it: palette entry 2 at the lower edge, entry 0 at the upper, alpha e.
+  const float* lower = paletteColour(2);
+  const float* upper = paletteColour(0);
+  glBegin(GL_QUADS);
+  glColor4f(lower[0], lower[1], lower[2], e);
+  glVertex3f(right, -5, 0.01f);
+  glColor4f(upper[0], upper[1], upper[2], e);
+  glVertex3f(right, top, 0.01f);
+  glVertex3f(left, top, 0.01f);
+  glColor4f(lower[0], lower[1], lower[2], e);
+  glVertex3f(left, -5, 0.01f);
+  glEnd();
+  glPopMatrix();
+}
+
+// ---- motion blur ----
+
+MotionBlurNode::MotionBlurNode(RenderTarget* target, float endTime, bool highQuality)
+    : RenderToTextureNode(target, 0, nullptr, endTime, -10.0f), highQuality(highQuality), blurTarget(target) {
+  program = app().programs ? app().programs[programSlot::average] : nullptr;
+}
+
+void MotionBlurNode::renderSubFrames(float time, int firstIndex) {
+  for (int i = 0; i < 4; ++i) {
+    beginTarget(*blurTarget, firstAttachment + i);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // with the clear colour in effect
+    renderChildren(time - subFrameStep * float(firstIndex + i));
+  }
+}
+
+void MotionBlurNode::bindFour(int firstTexture) {
+  for (int i = 3; i >= 0; --i) {
+    glext::glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(i));
+    glBindTexture(GL_TEXTURE_2D, blurTarget->textures[firstTexture + i]);
+  }
+  glEnable(GL_TEXTURE_2D);  // on unit 0, for the fixed-function fallback
+  ShaderProgram* average = program && program->linked ? program : nullptr;
+  if (!average) return;
+  glext::glUseProgramObjectARB(average->handle);
+  setUniform1i(*average, "tex1", 0);
+  setUniform1i(*average, "tex2", 1);
+  setUniform1i(*average, "tex3", 2);
+  setUniform1i(*average, "tex4", 3);
+}
+
+void MotionBlurNode::unbindUnits(int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    glext::glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(i));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glDisable(GL_TEXTURE_2D);
+}
+
+void MotionBlurNode::render(float time) {
+  const int needed = firstAttachment + (highQuality ? 8 : 4);
+  if (!capturing(time) || blurTarget != target || needed > target->textureCount) {
+    glClearColor(clearColour->r, clearColour->g, clearColour->b, clearColour->a);
+    renderChildren(time);
+    return;
+  }
+  if (lastTime < -50.0f) {
+    lastTime = time;
+  } else {
+    float spread = time - lastTime;
+    if (spreadLimit > 0.0f) spread = spread < 0.0f ? 0.0f : (spread > spreadLimit ? spreadLimit : spread);
+    subFrameStep = spread / (highQuality ? 16.0f : 4.0f);
+  }
+
+  if (!highQuality) {
+    renderSubFrames(time, 0);
+    endTarget(*blurTarget);
+    bindFour(firstAttachment);
+  } else {
+    for (int g = 0; g < 4; ++g) {
+      renderSubFrames(time, 4 * g);
+      bindFour(firstAttachment);
+      pushOrtho2D(1, 1);
+      beginTarget(*blurTarget, firstAttachment + 4 + g);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      drawSquare(1);
+      popOrtho2D();
+      glext::glUseProgramObjectARB(0);
+      // The next group draws into these textures again: nothing may stay bound or enabled.
+      unbindUnits(4);
+    }
+    endTarget(*blurTarget);
+    bindFour(firstAttachment + 4);
+  }
+  glColor4fv(kWhite);
+  pushOrtho2D(1, 1);
+  drawSquare(1);
+  popOrtho2D();
+  glext::glUseProgramObjectARB(0);
+  lastTime = time;
+  unbindUnits(highQuality ? 8 : 4);
+}
