@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "music/dsp_math.h"
 #include "music/effects_bass_boost.h"
 #include "music/effects_compressor.h"
 #include "music/effects_master_eq.h"
@@ -182,7 +183,7 @@ TEST(Chorus, ModulatedTapInterpolatesBetweenSlots) {
     double sum = 0.0, moment = 0.0;
     const int centre = static_cast<int>(expected);
     for (int i = centre - 10; i <= centre + 10; ++i) {
-      const double x = double(v[i]) - fx::kEpsilon;  // the lines also carry the denormal guard
+      const double x = double(v[i]) - dsp::kEpsilon;  // the lines also carry the denormal guard
       sum += x;
       moment += x * i;
     }
@@ -499,7 +500,7 @@ TEST(Compressor, RmsSumOfASilentWindowIsExact) {
       s[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
     }
     inBlocks(s, [&](float* b, int n) { comp->process(b, n); });
-    const float expected = 8192.0f * fx::kEpsilon * fx::kEpsilon;
+    const float expected = 8192.0f * dsp::kEpsilon * dsp::kEpsilon;
     EXPECT_NEAR(comp->rmsSum(0), expected, 1e-3f * expected) << "stereo " << stereo;
     if (stereo != 0.0f) {
       EXPECT_NEAR(comp->rmsSum(1), expected, 1e-3f * expected);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/effects_math.h"
+#include "music/dsp_math.h"
 
 void BassBoost::reset() { std::memset(this, 0, sizeof *this); }
 
 void BassBoost::updateParameters(float boost, float shelfSin, float shelfCos) {
-  if (fx::roundEven(boost) == 0) {
+  if (dsp::roundInt(boost) == 0) {
     enabled_ = 0;  // coefficients stay as they were
     return;
   }
@@ -33,7 +33,7 @@ void BassBoost::process(float* lr, int frames) {
   for (int i = 0; i < frames; ++i) {
     for (int side = 0; side < 2; ++side) {
       float& s = lr[2 * i + side];
-      const float x = s + fx::kEpsilon;
+      const float x = s + dsp::kEpsilon;
       const float y = b0_ * x + b1_ * x1[side] + b2_ * x2[side] - a1_ * y1[side] - a2_ * y2[side];
       x2[side] = x1[side];
       x1[side] = x;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/effects_math.h"
+#include "music/dsp_math.h"
 
 namespace {
 constexpr float kPeakDecay = 0.9998f;
@@ -25,18 +25,18 @@ void Compressor::clearDetector() {
 }
 
 void Compressor::updateParameters(const float* p) {
-  mode_ = ((fx::roundEven(p[0]) - 1) & 5) + 2 * fx::roundEven(p[1]);
+  mode_ = ((dsp::roundInt(p[0]) - 1) & 5) + 2 * dsp::roundInt(p[1]);
   if (mode_ != previousMode_) {
     previousMode_ = mode_;
     clearDetector();
     gainLeft_ = gainRight_ = 1.0f;
   }
   // Look-ahead in milliseconds at 44.1 frames each, whatever the sample rate.
-  lookahead_ = std::clamp(fx::roundEven(p[3] * 44.099998f), 0, kLookLength - 1);
-  const float threshold = 8.0f * fx::expo10(p[4] / 128.0f);
+  lookahead_ = std::clamp(dsp::roundInt(p[3] * 44.099998f), 0, kLookLength - 1);
+  const float threshold = 8.0f * dsp::expo10(p[4] / 128.0f);
   invThreshold_ = 1.0f / threshold;
   outGain_ = std::exp2((p[8] - 64.0f) / 16.0f);
-  if (fx::roundEven(p[2]) == 0) outGain_ *= threshold;
+  if (dsp::roundInt(p[2]) == 0) outGain_ *= threshold;
   ratio_ = p[5] / 128.0f;
   attack_ = std::exp2(-12.0f * p[6] / 128.0f);
   release_ = std::exp2(-16.0f * p[7] / 128.0f);
@@ -49,7 +49,7 @@ float Compressor::resum(const float* ring) {
 }
 
 void Compressor::detect(const float* lr, int frames) {
-  const float eps = fx::kEpsilon;
+  const float eps = dsp::kEpsilon;
   switch (mode_ & (kRms | kSeparate)) {
     case 0:  // peak of the mean
       for (int i = 0; i < frames; ++i) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "music/effects_math.h"
+#include "music/dsp_math.h"
 
 template <int Bits>
 class ModDelay {
@@ -32,14 +32,14 @@ class ModDelay {
     dry_ = 1.0f - (amount_ < 0.0f ? -amount_ : amount_);
     feedback_ = 2.0f * (p[1] - 64.0f) / 128.0f;
     const float span = static_cast<float>(kMaxSetDelay);
-    delayLeft_ = fx::roundEven(p[2] * span / 128.0f);
-    delayRight_ = fx::roundEven(p[3] * span / 128.0f);
+    delayLeft_ = dsp::roundInt(p[2] * span / 128.0f);
+    delayRight_ = dsp::roundInt(p[3] * span / 128.0f);
     if (delayLeft_ < 2) delayLeft_ = 2;
     if (delayRight_ < 1) delayRight_ = 1;
-    modRate_ = static_cast<std::uint32_t>(fx::roundEven(fx::expo10(p[4] / 128.0f) * 1973915.5f * rateScale));
-    modDepth_ = static_cast<std::uint32_t>(fx::roundEven(p[5] / 128.0f * 1023.0f));
-    const auto half = static_cast<std::int64_t>(std::llrint((p[6] - 64.0f) / 128.0f * 2147483648.0f));
-    stereoPhase_ = static_cast<std::uint32_t>(2 * half);
+    modRate_ = dsp::roundWrap(dsp::expo10(p[4] / 128.0f) * 1973915.5f * rateScale);
+    modDepth_ = dsp::roundWrap(p[5] / 128.0f * 1023.0f);
+    // -2^31 .. 2^31: the top end wraps to half a turn, like the bottom one.
+    stereoPhase_ = 2u * dsp::roundWrap((p[6] - 64.0f) / 128.0f * 2147483648.0f);
   }
 
   // The stage does nothing at an amount of exactly zero.
@@ -54,7 +54,7 @@ class ModDelay {
     if (bypassed()) return;
     for (int i = 0; i < frames; ++i) {
       float outL, outR;
-      step(lr[2 * i] + fx::kEpsilon, lr[2 * i + 1] + fx::kEpsilon, dry_, outL, outR);
+      step(lr[2 * i] + dsp::kEpsilon, lr[2 * i + 1] + dsp::kEpsilon, dry_, outL, outR);
       lr[2 * i] = outL;
       lr[2 * i + 1] = outR;
     }
@@ -65,7 +65,7 @@ class ModDelay {
   void addFromMono(const float* in, float* lr, int frames) {
     if (bypassed()) return;
     for (int i = 0; i < frames; ++i) {
-      const float x = in[i] + fx::kEpsilon;
+      const float x = in[i] + dsp::kEpsilon;
       float outL, outR;
       step(x, x, 0.0f, outL, outR);
       lr[2 * i] += outL;
@@ -87,7 +87,7 @@ class ModDelay {
     const std::uint32_t t = (u << 1) ^ ((u & 0x80000000u) ? 0xFFFFFFFFu : 0u);
     const std::uint64_t product = static_cast<std::uint64_t>(t) * modDepth_;
     const auto whole = static_cast<std::uint32_t>(product >> 32);
-    const float fraction = fx::ramp(static_cast<std::uint32_t>(product));
+    const float fraction = dsp::ramp(static_cast<std::uint32_t>(product));
     const std::uint32_t i = (writePos_ - whole - static_cast<std::uint32_t>(delay)) & kMask;
     const float v = line[i] * fraction + line[(i + 1) & kMask] * (1.0f - fraction);
     line[writePos_] = in + v * feedback_;

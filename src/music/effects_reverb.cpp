@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/effects_math.h"
+#include "music/dsp_math.h"
 
 namespace {
 constexpr float kBase[6] = {0.96638459f, 0.95818639f, 0.95378393f, 0.95093316f,
@@ -102,7 +102,7 @@ void Reverb::addFromMono(const float* send, float* lr, int frames) {
   // The flag is thread-local and sticky: clear it so only this block's arithmetic counts.
   std::feclearexcept(FE_UNDERFLOW);
   for (int i = 0; i < frames; ++i) {
-    const float m = send[i] * inputGain_ + fx::kEpsilon;
+    const float m = send[i] * inputGain_ + dsp::kEpsilon;
     lr[2 * i] += runSide(left, coef_, damping_, lowCut_, m);
     lr[2 * i + 1] += runSide(right, coef_, damping_, lowCut_, m);
   }
