@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -18,6 +19,9 @@
 #include "music/effects_master_eq.h"
 #include "music/effects_mod_delay.h"
 #include "music/effects_reverb.h"
+#include "music/show_effects.h"
+#include "music/synth.h"
+#include "support/synth_test_kit.h"
 
 namespace {
 
@@ -603,6 +607,141 @@ TEST(MasterEq, BandsMoveTheLevel) {
         EXPECT_GT(level, check) << c.lowCut << "/" << c.highCut << " at " << hz << " Hz";
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel chain: levels into master, sends and aux buses, and the order of its stages.
+
+class ChannelChain : public testing::Test {
+ protected:
+  void SetUp() override {
+    fx_ = std::make_unique<ShowEffects>();
+    fx_->reset(rc_);
+    for (float& p : params_) p = 0.0f;
+    params_[13] = 64;  // chorus amount 64: off (0 would be a fully wet inverted delay)
+    for (auto* v : {&master_, &auxA_, &auxB_}) v->assign(2 * kBlock, 0.0f);
+    reverb_.assign(kBlock, 0.0f);
+    delay_.assign(kBlock, 0.0f);
+    buses_.master = master_.data();
+    buses_.auxA = auxA_.data();
+    buses_.auxB = auxB_.data();
+    buses_.reverbSend = reverb_.data();
+    buses_.delaySend = delay_.data();
+  }
+  // Runs one block through channel 3's chain and distributes it; returns the processed frames.
+  Stereo run(Stereo frames) {
+    fx_->updateChannel(3, params_);
+    fx_->processChannel(3, frames.data(), kBlock, buses_);
+    fx_->distributeChannel(3, frames.data(), kBlock, buses_);
+    return frames;
+  }
+  RateConstants rc_ = RateConstants::forSampleRate(44100);
+  std::unique_ptr<ShowEffects> fx_;
+  float params_[29];
+  Stereo master_, auxA_, auxB_;
+  std::vector<float> reverb_, delay_;
+  MixBuses buses_;
+};
+
+TEST_F(ChannelChain, LevelsIntoMasterSendsAndAuxBuses) {
+  params_[0] = 128;  // volume 0.6
+  params_[3] = 128;  // aux A send 0.6
+  params_[4] = 64;   // aux B send 0.3
+  params_[5] = 64;   // reverb send 0.5 x 0.6 x volume
+  params_[6] = 32;   // delay send 0.25 x 0.6 x volume
+  run(stereoImpulse(kBlock, 1.0f, 0.5f));
+  const struct {
+    const char* name;
+    float got, want;
+  } checks[] = {{"master L", master_[0], 0.6f},        {"master R", master_[1], 0.3f},
+                {"aux A L", auxA_[0], 0.6f},           {"aux A R", auxA_[1], 0.3f},
+                {"aux B L", auxB_[0], 0.3f},           {"aux B R", auxB_[1], 0.15f},
+                {"reverb", reverb_[0], 1.5f * 0.18f},  {"delay", delay_[0], 1.5f * 0.09f}};
+  for (const auto& c : checks) EXPECT_NEAR(c.got, c.want, 1e-5) << c.name;
+}
+
+TEST_F(ChannelChain, PicksUpTheAuxBuses) {
+  params_[0] = 128;
+  params_[1] = 64;   // half of aux A
+  params_[2] = 128;  // all of aux B
+  auxA_[0] = 1.0f;
+  auxB_[1] = 0.25f;
+  const Stereo out = run(Stereo(2 * kBlock, 0.0f));
+  EXPECT_NEAR(out[0], 0.5f, 1e-5);
+  EXPECT_NEAR(out[1], 0.25f, 1e-5);
+}
+
+// Clip (gain 1, output 0.5) and a half-wet chorus on a step of 4: clipping first gives
+// 0.5 x 0.5 on the first frame, mixing first gives clip(2) x 0.5.
+TEST_F(ChannelChain, EffectOrderSwapsDistortionAndChorus) {
+  const float distortion[4] = {2, 32, 64, 64};
+  const float chorus[7] = {96, 64, 16, 16, 0, 0, 64};
+  std::copy(distortion, distortion + 4, params_ + 9);
+  std::copy(chorus, chorus + 7, params_ + 13);
+  for (const auto& [order, first] : {std::pair{0.0f, 0.25f}, std::pair{1.0f, 0.5f}}) {
+    fx_->reset(rc_);
+    params_[7] = order;
+    const Stereo out = run(Stereo(2 * kBlock, 4.0f));
+    EXPECT_NEAR(out[0], first, 1e-4) << "order " << order;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The effects inside the engine: a sine patch with its chorus off and an instant release.
+
+kit::Program sendProgram(int reverbSend, int delaySend) {
+  kit::Program p = kit::sineProgram();
+  p.voice[36] = 0;   // release at once
+  p.channel[13] = 64;  // chorus off
+  p.channel[5] = static_cast<std::uint8_t>(reverbSend);
+  p.channel[6] = static_cast<std::uint8_t>(delaySend);
+  return p;
+}
+
+// Open globals (no delay, equaliser open, compressor bypassed) with the song's reverb at `gain`.
+std::array<std::uint8_t, 22> engineGlobals(int reverbGain) {
+  std::array<std::uint8_t, 22> g = kit::openGlobals();
+  g[0] = 42, g[1] = 112, g[2] = 32, g[3] = static_cast<std::uint8_t>(reverbGain);
+  g[4] = 64;  // global delay amount 64: off
+  return g;
+}
+
+// A 0.1 s note; the reverb fed by the channel's send keeps the master ringing after it.
+TEST(EngineEffects, ReverbSendRingsAfterTheNote) {
+  double tail[2];
+  for (int gain : {0, 63}) {
+    const auto g = engineGlobals(gain);
+    kit::Rig rig({sendProgram(127, 0)}, g.data());
+    rig.send({0x90, 69, 127});
+    rig.render(4410);
+    rig.send({0x80, 69, 0});
+    const auto after = kit::leftOf(rig.render(22050));
+    EXPECT_EQ(rig.synth->voiceOwner(0), -1);
+    tail[gain != 0] = rms(after, 4410, 17640);
+  }
+  EXPECT_LT(tail[0], 1e-5);
+  EXPECT_GT(tail[1], 1e-3);
+}
+
+// A short note through a delay send of 127 comes back fully wet at the delay time: the send is
+// (left + right) x 127/128 x 0.6 of the dry level, so the echo is 1.19 times the dry note.
+TEST(EngineEffects, DelaySendEchoesAtTheDelayTime) {
+  auto g = engineGlobals(0);
+  g[4] = 128 - 1, g[5] = 64, g[6] = 4, g[7] = 8;  // amount 0.984, no feedback, 991 / 1 984 frames
+  kit::Rig rig({sendProgram(0, 127)}, g.data());
+  rig.send({0x90, 69, 127});
+  auto out = rig.render(256);
+  rig.send({0x80, 69, 0});
+  const auto rest = rig.render(3000);
+  out.insert(out.end(), rest.begin(), rest.end());
+  const auto l = side(out, 0), r = side(out, 1);
+  const double dry = rms(l, 0, 256), amount = 63.0 / 64.0;
+  EXPECT_GT(dry, 0.05);
+  // Between note and echo only the DC blockers' short tail of the cut-off note remains.
+  EXPECT_LT(rms(l, 500, 950), 0.02 * dry);
+  EXPECT_NEAR(rms(l, 991, 991 + 256) / dry, 1.1906 * amount, 0.02);
+  EXPECT_LT(rms(r, 991, 991 + 256), 0.01 * dry);
+  EXPECT_NEAR(rms(r, 1984, 1984 + 256) / dry, 1.1906 * amount, 0.02);
 }
 
 }  // namespace
