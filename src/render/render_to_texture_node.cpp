@@ -119,7 +119,7 @@ int GlowNode::findLitTiles() {
 
   beginTarget(*target, attachment);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   int litCount = 0;
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(w);
