@@ -139,8 +139,9 @@ int GlowNode::findLitTiles() {
 
   // Reach of the two passes in pixels: nine taps of dir / blur (and the swapped vector) in
   // texture coordinates, plus a pixel per pass for the filtering.
-  const float stepX = (std::fabs(glowDirX()) + std::fabs(glowDirY())) / glowBlur;
-  const float reachX = 9.0f * stepX * float(w) + 2.0f, reachY = 9.0f * stepX * float(h) + 2.0f;
+  // Along either axis one pass steps |dirX| / blur and the other |dirY| / blur.
+  const float step = (std::fabs(glowDirX()) + std::fabs(glowDirY())) / glowBlur;
+  const float reachX = 9.0f * step * float(w) + 2.0f, reachY = 9.0f * step * float(h) + 2.0f;
   const int spreadX = std::min(tileColumns_, int(std::ceil(reachX / float(kTile))));
   const int spreadY = std::min(tileRows_, int(std::ceil(reachY / float(kTile))));
   int neededCount = 0;
