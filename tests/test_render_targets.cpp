@@ -228,8 +228,8 @@ TEST_F(RenderTargetTest, GlowHaloIsAlikeOnBothSidesOfASquareOnATileBorder) {
   const int w = testgl::width(), h = testgl::height();
   ASSERT_GE(w, 256);
   ASSERT_GE(h, 192);
-  // Pixels [74, 128) across and [96, 150) up: the right and the bottom edge on tile borders.
-  const int left = 74, right = 128, bottom = 96, top = 150;
+  // Pixels [74, 128) across from row 96 up: the right and the bottom edge on tile borders.
+  const int left = 74, right = 128, bottom = 96;
   GlowNode* glow = new GlowNode(screen, 10.0f);
   glow->addChild(new QuadNode(2.0f * left / w - 1.0f, 2.0f * bottom / h - 1.0f, 2.0f * (right - left) / w, 0.0f,
                               1.0f, 1.0f, 1.0f));
