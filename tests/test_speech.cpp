@@ -519,8 +519,9 @@ double rmsOf(const std::vector<float>& x) {
 
 TEST(SpeechInEngine, SilentWithoutVoicesOnChannel15EvenWhileTheTextAdvances) {
   SpeechRig rig("AHIY");
+  // Silent but for the effects' denormal guard (2^-18 added inside their feedback paths).
   const std::vector<float> out = rig.render(30);
-  for (float v : out) ASSERT_EQ(v, 0.0f);
+  for (float v : out) ASSERT_LT(std::fabs(v), 1e-5f);
   EXPECT_EQ(rig.state().currentFrame, 17) << "the cursor moved on to IY";
   // A voice on another channel is not speech: the cursor's channel stays silent too.
   rig.send({0x90, 60, 100});
@@ -529,7 +530,7 @@ TEST(SpeechInEngine, SilentWithoutVoicesOnChannel15EvenWhileTheTextAdvances) {
 
 TEST(SpeechInEngine, NotesOnChannel15PaceTheTextAndSingIt) {
   SpeechRig rig("!AH_ ");
-  EXPECT_LT(rmsOf(rig.render(10)), 1e-6);
+  EXPECT_LT(rmsOf(rig.render(10)), 1e-5);
   EXPECT_EQ(rig.state().waitNoteOn, 1);
   rig.send({0x9F, 48, 100});
   const std::vector<float> sung = rig.render(40);
