@@ -66,12 +66,12 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : defaultEffects();
+  effects_ = effects ? effects : &showEffects_;
   if (ready_) effects_->reset(rc_);
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : defaultSpeech();
+  speech_ = speech ? speech : &showSpeech_;
   if (ready_) speech_->reset(rc_);
 }
 

@@ -99,20 +99,8 @@ class Synth {
   Lanes laneB_[kMaxBlock] = {};
   Filter spareFilters_[2];
 
-  PlainEffects plainEffects_;
-  SilentSpeech silentSpeech_;
-#ifdef VEXTAL_SHOW_EFFECTS
   ShowEffects showEffects_;
-  SynthEffects* defaultEffects() { return &showEffects_; }
-#else
-  SynthEffects* defaultEffects() { return &plainEffects_; }
-#endif
-#ifdef VEXTAL_SHOW_SPEECH
   SpeechHook showSpeech_;
-  SynthSpeech* defaultSpeech() { return &showSpeech_; }
-#else
-  SynthSpeech* defaultSpeech() { return &silentSpeech_; }
-#endif
-  SynthEffects* effects_ = defaultEffects();
-  SynthSpeech* speech_ = defaultSpeech();
+  SynthEffects* effects_ = &showEffects_;
+  SynthSpeech* speech_ = &showSpeech_;
 };
