@@ -60,11 +60,21 @@ Counts classify(const std::vector<std::uint8_t>& rgb, int width, int height, int
   return c;
 }
 
-class SceneTest : public GlTest {
+// Every fixture of this file opens the context at the show's 16:9 shape.
+class WideGlTest : public GlTest {
  protected:
   static void SetUpTestSuite() { testgl::openContext(kWidth, kHeight); }
   void SetUp() override {
     GlTest::SetUp();
+    ASSERT_EQ(testgl::width(), kWidth);
+    ASSERT_EQ(testgl::height(), kHeight);
+  }
+};
+
+class SceneTest : public WideGlTest {
+ protected:
+  void SetUp() override {
+    WideGlTest::SetUp();
     createSharedResources(testgl::width(), testgl::height());
   }
   void TearDown() override { destroySharedResources(); }
@@ -110,7 +120,7 @@ TEST(SpinPulse, AnglesAndScalesFollowTheirFormulas) {
   EXPECT_EQ(pulse.scaleAt(1.0f), 0.0f);
 }
 
-class SpinPulseGl : public GlTest {};
+class SpinPulseGl : public WideGlTest {};
 
 TEST_F(SpinPulseGl, SpinTurnsAtBaseSpeedAndPulsePlacesItsChildren) {
   glMatrixMode(GL_MODELVIEW);
@@ -336,7 +346,7 @@ TEST_F(SceneTest, Scene4WiresAreCyanThenOrangeAroundACentredCluster) {
   {
     Held<Scene4Node> held(newScene4());
     auto rgb = frame(*held.scene, 142.5f);
-    testgl::savePng(rgb, "scene4_142.5.png");
+    testgl::savePng(rgb, "scene4_142.5");
     first = classify(rgb, kWidth, kHeight);
     Counts lower = classify(rgb, kWidth, kHeight, kHeight * 2 / 3);  // below the greeting
     EXPECT_GT(lower.cyan, 30);
@@ -344,7 +354,7 @@ TEST_F(SceneTest, Scene4WiresAreCyanThenOrangeAroundACentredCluster) {
   {
     Held<Scene4Node> held(newScene4());
     auto rgb = frame(*held.scene, 143.0f);
-    testgl::savePng(rgb, "scene4_143.0.png");
+    testgl::savePng(rgb, "scene4_143.0");
     second = classify(rgb, kWidth, kHeight);
   }
   EXPECT_EQ(first.orange, 0);
@@ -360,7 +370,7 @@ TEST_F(SceneTest, Scene4WiresAreCyanThenOrangeAroundACentredCluster) {
 TEST_F(SceneTest, Scene5ShowsGlowingOrangeLinesOverBrownRings) {
   Held<Scene5Node> held(newScene5());
   auto rgb = frame(*held.scene, 175.0f);
-  testgl::savePng(rgb, "scene5_175.png");
+  testgl::savePng(rgb, "scene5_175");
   Counts c = classify(rgb, kWidth, kHeight);
   EXPECT_GT(c.lineOrange, 20);
   EXPECT_EQ(c.cyan, 0);
@@ -420,13 +430,13 @@ TEST_F(SceneTest, Scene6ShowsTheOrangeFieldAndAWhiteWordOnlyInItsSlot) {
   {
     Held<Scene6Node> held(newScene6());
     auto rgb = frame(*held.scene, 189.0f);
-    testgl::savePng(rgb, "scene6_189.png");
+    testgl::savePng(rgb, "scene6_189");
     withWord = classify(rgb, kWidth, kHeight);
   }
   {
     Held<Scene6Node> held(newScene6());
     auto rgb = frame(*held.scene, 196.0f);
-    testgl::savePng(rgb, "scene6_196.png");
+    testgl::savePng(rgb, "scene6_196");
     without = classify(rgb, kWidth, kHeight);
   }
   EXPECT_GT(withWord.white, 100);
