@@ -341,6 +341,56 @@ TEST_F(SceneTest, Scene4ColoursScaleAndBreathingByTheBeat) {
   EXPECT_EQ(s.solid->scale, s.scale);
 }
 
+// The pen of the wire is drawn in immediate mode right after glDrawElements, with the checker
+// texture bound: it must carry the texture coordinates of the corners it runs between, not
+// whatever the current coordinate happens to be. Read back through GL feedback.
+TEST_F(SceneTest, Scene4PenCarriesItsCornersTextureCoordinates) {
+  Held<Scene4Node> held(newScene4());
+  Scene4Node& s = *held.scene;
+  ASSERT_TRUE(s.solid && s.solid->texture);
+  s.scale[0] = s.scale[1] = s.scale[2] = 1.0f;  // the whole solid inside the view
+  s.solid->progressEnabled = true;
+  s.solid->progress = 30.5f / 60.0f;  // the pen half way from corner 30 (0, 0) to corner 31 (0, 1)
+  std::vector<GLfloat> buffer(1 << 16);
+  testgl::beginFrame(0, 0, 0);
+  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  glTexCoord4f(7.0f, 7.0f, 0.0f, 1.0f);
+  s.solid->render(0.0f);
+  GLint used = glRenderMode(GL_RENDER);
+  testgl::endFrame();
+  ASSERT_GT(used, 0);
+  // Tokens: a vertex is x, y, z, four colour values and four texture values.
+  const int vertex = 11;
+  const GLfloat* last = nullptr;
+  for (GLint i = 0; i < used;) {
+    GLfloat token = buffer[i++];
+    if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+      last = &buffer[i];
+      i += 2 * vertex;
+    } else if (token == GL_POLYGON_TOKEN) {
+      i += 1 + int(buffer[i]) * vertex;
+    } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
+               token == GL_COPY_PIXEL_TOKEN) {
+      i += vertex;
+    } else if (token == GL_PASS_THROUGH_TOKEN) {
+      i += 1;
+    } else {
+      FAIL() << "unknown feedback token " << token;
+    }
+  }
+  ASSERT_TRUE(last) << "no line in the feedback";
+  const GLfloat* from = last + 7;           // texture of the pen's first vertex
+  const GLfloat* to = last + vertex + 7;    // and of its tip
+  EXPECT_NEAR(from[0], 0.0f, 1e-5);
+  EXPECT_NEAR(from[1], 0.0f, 1e-5);
+  EXPECT_NEAR(to[0], 0.0f, 1e-5);
+  EXPECT_NEAR(to[1], 0.5f, 1e-5);
+  // The pen is the palette's white.
+  EXPECT_NEAR(last[3], 1.0f, 1e-3);
+  EXPECT_NEAR(last[5], 1.0f, 1e-3);
+}
+
 TEST_F(SceneTest, Scene4WiresAreCyanThenOrangeAroundACentredCluster) {
   Counts first, second;
   {
