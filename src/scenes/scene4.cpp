@@ -103,7 +103,7 @@ void Scene4Node::animate(float t) {
   if (!solid) return;
   AppContext& a = app();
   const float b = std::fmod(t, kTwoBeats);
-  solid->wireColour = b <= kBeat ? a.palette[7] : a.palette[8];
+  solid->wireColour = b <= kBeat ? cyan : a.palette[8];
   if (t > end - kFourBeats) {
     fadeColour->a = (end - t) / kFourBeats;
     solid->fillColour = fadeColour;
