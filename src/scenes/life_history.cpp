@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -167,4 +168,10 @@ void LifeHistoryNode::render(float t) {
   }
   glEnd();
   glPopAttrib();
+}
+
+std::string LifeHistoryNode::describe() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d generations, one per %g s, %d lines", generationCount, period, lineCount);
+  return text;
 }

@@ -26,6 +26,7 @@ class LifeHistoryNode : public LifeGridNode {
   // their length (k, f from t / period); nothing for t < 0. Renders no children.
   void render(float t) override;
   const char* className() const override { return "LifeHistoryNode"; }
+  std::string describe() const override;
 
   // Builds the tree into vertices / indices / generationEnd (no GL). prepare() calls it.
   void buildTree();
