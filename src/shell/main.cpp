@@ -7,6 +7,7 @@
 #include "shell/gl_window.h"
 #include "shell/options.h"
 #include "shell/settings.h"
+#include "shell/setup_dialog.h"
 #include "shell/show.h"
 #include "shell/video_output.h"
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   if (code >= 0) return code;
 
   Settings settings;
+  // Started plainly, the show asks first. With no display there is nothing to ask on: the
+  // window creation below then says that it has no display.
+  if (!options.skipsDialog() && platform::displayAvailable() && !runSetupDialog(settings))
+    std::fprintf(stderr, "vextal: the setup dialog cannot be shown; starting with the defaults\n");
   if (options.width > 0) {
     settings.width = options.width;
     settings.height = options.height;
