@@ -1,5 +1,6 @@
 // Curved polygon geometry (fan with Loop-Blinn texture coordinates) and its morphing node.
 #include "render/curved_polygon.h"
+#include <cstdio>
 
 #include <cmath>
 #include <limits>
@@ -128,4 +129,11 @@ void CurvedPolygonNode::render(float t) {
   glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
   shape->draw();
   lastTime = t;
+}
+
+std::string CurvedPolygonNode::describe() const {
+  char text[120];
+  std::snprintf(text, sizeof text, "%g to %.4g corners, %g to %g s", double(sidesFrom), double(sidesTo),
+                double(morphStart), double(morphEnd));
+  return text;
 }

@@ -40,6 +40,7 @@ class CurvedPolygonNode : public Node {
   // Leaves the matrix scaled (the parent's transform pops it), blending on, depth test off.
   void render(float t) override;
   const char* className() const override { return "CurvedPolygonNode"; }
+  std::string describe() const override;
 
   // Corner count at time t: the morph from sidesFrom to sidesTo with a sine wobble.
   float sidesAt(float t) const;

@@ -1,6 +1,7 @@
 // LifeGridNode: the automaton step, advancing (and replaying after a jump back), the claim
 // search for sliding cells, and the batched drawing of the cell squares.
 #include "render/life_grid.h"
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -253,4 +254,11 @@ void LifeGridNode::drawTransition(int g, float phase) {
   glPopClientAttrib();
   glEnable(GL_DEPTH_TEST);
   if (program) glext::glUseProgramObjectARB(0);
+}
+
+std::string LifeGridNode::describe() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d x %d cells over %g x %g, a generation every %g s%s", columns, rows,
+                double(width), double(height), double(period), keepOnTwo ? ", keeps on two" : "");
+  return text;
 }

@@ -27,6 +27,7 @@ class LifeGridNode : public Node {
   // Draws nothing for t <= -period (or a period that is not positive). Draws no children.
   void render(float t) override;
   const char* className() const override { return "LifeGridNode"; }
+  std::string describe() const override;
 
   // Cell byte of a generation plane, both coordinates wrapped: 0 dead, 1 survived, 2 born.
   std::uint8_t cellAt(int plane, int x, int y) const;

@@ -1,5 +1,6 @@
 // LifeTextNode: dot states over a Life grid and their drawing.
 #include "render/life_text.h"
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -40,4 +41,11 @@ void LifeTextNode::render(float t) {
     if (program) glext::glUseProgramObjectARB(0);
   }
   renderChildren(t);
+}
+
+std::string LifeTextNode::describe() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "\"%s\" at column %d, row %d; gathers %g to %g s", this->text ? this->text : "",
+                columnOffset, rowOffset, double(startTime), double(joinTime));
+  return text;
 }

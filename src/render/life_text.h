@@ -17,6 +17,7 @@ class LifeTextNode : public DotTextNode {
 
   void render(float t) override;
   const char* className() const override { return "LifeTextNode"; }
+  std::string describe() const override;
 
   // Dot states for the frame at time t, without drawing: calls lit(column, row, z) for every dot
   // draw of that frame (a dot that joins its cell on this frame is drawn twice), `column` counted

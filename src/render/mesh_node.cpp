@@ -1,5 +1,6 @@
 // MeshNode and SliceConvergeNode rendering.
 #include "render/mesh_node.h"
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -76,4 +77,13 @@ void SliceConvergeNode::render(float time) {
     sliceSpacing = spacingSource ? *spacingSource : 0.0f;
   }
   MeshNode::render(time);
+}
+
+std::string SliceConvergeNode::describe() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d slices, converging %g to %g s, scale (%g, %g, %g)%s", sliceCount,
+                double(convergeTime - convergeDuration), double(convergeTime), double(scale ? scale[0] : 0.0f),
+                double(scale ? scale[1] : 0.0f), double(scale ? scale[2] : 0.0f),
+                wireEnabled ? (progressEnabled ? ", progressive wire" : ", wire") : "");
+  return text;
 }

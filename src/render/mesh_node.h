@@ -46,6 +46,7 @@ class SliceConvergeNode : public MeshNode {
                     const ColourRecord* wireColour, const float* shiftSource, const float* spacingSource);
   void render(float time) override;
   const char* className() const override { return "SliceConvergeNode"; }
+  std::string describe() const override;
 
   float convergeTime;
   float convergeDuration;

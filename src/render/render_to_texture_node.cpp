@@ -1,5 +1,6 @@
 // The render-to-texture nodes: capture, the base result, glow, falling picture, motion blur.
 #include "render/render_to_texture_node.h"
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -279,4 +280,11 @@ void MotionBlurNode::render(float time) {
   glext::glUseProgramObjectARB(0);
   lastTime = time;
   unbindUnits(highQuality ? 8 : 4);
+}
+
+std::string RenderToTextureNode::describe() const {
+  char text[120];
+  std::snprintf(text, sizeof text, "captures %g to %g s into texture %d", double(startTime), double(endTime),
+                attachment);
+  return text;
 }

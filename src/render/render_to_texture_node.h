@@ -19,6 +19,8 @@ class RenderToTextureNode : public Node {
   // Puts the captured texture on the screen; the base draws it into the lower-left 70 %.
   virtual void showResult();
   const char* className() const override { return "RenderToTextureNode"; }
+  // The capture window; the derived nodes keep it.
+  std::string describe() const override;
   // The window is open (inclusive) and the target can be drawn into.
   bool capturing(float time) const;
 

@@ -1,5 +1,6 @@
 // PathNode: keyframe list, segment search and the uniform Catmull-Rom evaluation.
 #include "scene/path_node.h"
+#include <cstdio>
 
 #include <GL/gl.h>
 
@@ -69,4 +70,14 @@ void PathNode::render(float t) {
   glTranslatef(position[0], position[1], position[2]);
   renderChildren(t);
   glPopMatrix();
+}
+
+std::string PathNode::describe() const {
+  std::string text = std::to_string(keyCount) + " keyframes";
+  if (keyCount > 0) {
+    char span[64];
+    std::snprintf(span, sizeof span, " from %g to %g s", double(keys[0].time), double(keys[keyCount - 1].time));
+    text += span;
+  }
+  return text + (external ? ", time set by its owner" : ", time from its render");
 }
