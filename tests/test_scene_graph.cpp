@@ -127,7 +127,9 @@ TEST(TimeWindow, StrictBoundsAndRelativeTime) {
     window->addChild(new Probe(&renders));
     window->render(c.time);
     ASSERT_EQ(renders.size(), c.draws ? 1u : 0u) << "at " << c.time;
-    if (c.draws) EXPECT_NEAR(renders[0], c.seen, 1e-4f);
+    if (c.draws) {
+      EXPECT_NEAR(renders[0], c.seen, 1e-4f);
+    }
     window->release();
   }
 }

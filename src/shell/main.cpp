@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "music/embedded_song.h"
+#include "music/music_control.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
 #include "shell/options.h"
+#include "shell/render_audio.h"
 #include "shell/settings.h"
 #include "shell/setup_dialog.h"
 #include "shell/show.h"
@@ -15,6 +18,25 @@ int main(int argc, char** argv) {
   Options options;
   int code = parseOptions(argc, argv, options);
   if (code >= 0) return code;
+
+  setBuiltInSong(kEmbeddedSong, kEmbeddedSongSize);
+  // A song image from a file is checked before anything opens.
+  if (!options.songPath.empty()) {
+    std::string problem = selectSongFile(options.songPath);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  if (!options.renderAudio.empty()) {
+    std::string problem = renderAudioFile(options.renderAudio, double(options.start.value_or(0.0f)),
+                                          double(options.end.value_or(kShowEnd)));
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
+      return 1;
+    }
+    return 0;
+  }
 
   Settings settings;
   // Started plainly, the show asks first. With no display there is nothing to ask on: the
@@ -26,9 +48,7 @@ int main(int argc, char** argv) {
     settings.height = options.height;
   }
   if (options.fullscreen) settings.fullscreen = true;
-  if (options.noSound) settings.sound = false;
-  // Until the music plays, the show always runs as with sound off.
-  settings.sound = false;
+  if (options.noSound || options.offline()) settings.sound = false;
   if (settings.quit) return 0;
 
   if (options.offline()) platform::useOffscreenVideoWhenNoDisplay();
@@ -74,5 +94,6 @@ int main(int argc, char** argv) {
     runFrameLoop(state);
   }
   teardownShow(state);
+  if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", musicStatsLine().c_str());
   return status;
 }

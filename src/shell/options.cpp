@@ -8,7 +8,8 @@
 #include <iostream>
 
 bool Options::skipsDialog() const {
-  return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline();
+  return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
+         !songPath.empty() || audioStats;
 }
 
 namespace {
@@ -51,7 +52,7 @@ int parseOptions(int argc, char** argv, Options& options) {
   cli.add_option("--size", size, "Window or fullscreen size, WIDTHxHEIGHT (default 640x480)");
   cli.add_flag("--no-sound", options.noSound, "Play without music; the clock runs on the system timer");
   auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds");
-  auto* endOption = cli.add_option("--end", end, "With --video: stop at this show time in seconds (default: the end)");
+  auto* endOption = cli.add_option("--end", end, "With --video or --render-audio: stop at this show time in seconds (default: the end)");
   cli.add_option("--video", options.video,
                  "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
       ->type_name("FILE");
@@ -62,6 +63,14 @@ int parseOptions(int argc, char** argv, Options& options) {
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
   cli.add_flag("--dump-tree", options.dumpTree,
                "Print the show's node tree (class, time window, children) after preparing it, then exit");
+  cli.add_option("--song", options.songPath, "Play this song image instead of the built-in song")
+      ->type_name("FILE");
+  cli.add_option("--render-audio", options.renderAudio,
+                 "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
+                 "then exit; opens no window")
+      ->type_name("FILE.wav");
+  cli.add_flag("--audio-stats", options.audioStats,
+               "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -91,6 +100,10 @@ int parseOptions(int argc, char** argv, Options& options) {
       return 2;
     }
     options.end = float(end);
+  }
+  if (!options.renderAudio.empty() && (!options.shots.empty() || !options.video.empty() || options.dumpTree)) {
+    std::fprintf(stderr, "vextal: --render-audio cannot be combined with --shot, --video or --dump-tree\n");
+    return 2;
   }
   for (const std::string& s : shots) {
     Shot shot;

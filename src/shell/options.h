@@ -23,11 +23,16 @@ struct Options {
   std::vector<Shot> shots;
   bool noDialog = false;
   bool dumpTree = false;
+  std::string songPath;      // --song: play this song image instead of the embedded one
+  std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
+  bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty() || dumpTree || !video.empty(); }
+  bool offline() const { return !shots.empty() || dumpTree || !video.empty() || !renderAudio.empty(); }
+  // The run opens a window (hidden for offline pictures); --render-audio opens none at all.
+  bool opensWindow() const { return renderAudio.empty(); }
 };
 
 // Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or

@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "music/music_control.h"
 #include "platform/clock.h"
@@ -31,7 +32,10 @@ std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
   root->music.playPosition = &musicPlayPosition;
 
   root->paused = false;
-  startMusic();
+  // The stream opens only when the music will be heard; a device that cannot open leaves a
+  // silent show on the performance counter.
+  std::string note = startMusic(window.sound && !window.hidden);
+  if (!note.empty()) std::fprintf(stderr, "vextal: %s\n", note.c_str());
   root->startOffsetMs = window.startOffsetMs;
   root->time = float(window.startOffsetMs) * 0.001f;
   root->prepare();
@@ -39,13 +43,10 @@ std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
   root->time = startTime;
   root->lastCounter = platform::performanceCounter();
   if (window.sound) {
-    lockAudio();
-    stopMusic();
-    root->time = startTime;
+    // The song starts where the stream renders next, after the preparation, run forward to the
+    // start time; the clock reads the start time when its first sample is heard.
     root->startOffsetMs = 0;
-    root->lastCounter = platform::performanceCounter();
-    restartMusic();
-    unlockAudio();
+    restartMusic(double(startTime));
     root->lastCounter = platform::performanceCounter();
     root->paused = false;
   }

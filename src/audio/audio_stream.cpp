@@ -1,0 +1,169 @@
+// The audio output stream over the platform's looping-buffer device: feeder thread, conversion,
+// play position. All ring distances are (a - b) & 0xFFFF in unsigned arithmetic; the byte total
+// wraps as an unsigned count.
+#include "audio/audio_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/thread_priority.h"
+
+namespace {
+
+constexpr std::uint32_t kRingMask = kStreamBufferBytes - 1;
+constexpr std::uint32_t kUnitBytes = 32;  // eight frames
+
+struct AudioStream {
+  RenderCallback callback = nullptr;
+  void* context = nullptr;
+  float scale = kSampleScale;
+  std::uint32_t playCursor = 0;
+  std::uint32_t writePos = 0;       // ring offset up to which the buffer is filled; multiple of 32
+  std::uint64_t writtenAbs = 0;     // the same as bytes since the open (for underrun detection)
+  std::uint32_t queryCursor = 0;
+  std::uint32_t totalBytes = 0;     // bytes handed to the device since the open, minus 65 536
+  std::uint32_t lastPosition = 0;
+  AudioStats stats;
+  bool open = false;
+};
+
+AudioStream stream;
+std::mutex streamLock;
+std::atomic<bool> quit{false};
+std::mutex wakeLock;
+std::condition_variable wake;
+std::thread feeder;
+float mixBuffer[kStreamBufferBytes / 2];  // 16 384 stereo frames
+
+// A process that ends with the stream open still stops and joins the feeder before the thread
+// object goes away (a joinable std::thread would end the process in its destructor).
+struct CloseAtExit {
+  ~CloseAtExit();
+} closeAtExit;
+
+void feederMain() {
+  platform::raiseThreadPriority();
+  std::unique_lock<std::mutex> guard(wakeLock);
+  while (!quit.load(std::memory_order_acquire)) {
+    wake.wait_for(guard, std::chrono::milliseconds(kFeederPeriodMs),
+                  [] { return quit.load(std::memory_order_acquire); });
+    if (quit.load(std::memory_order_acquire)) break;
+    guard.unlock();
+    runFeederCycle();
+    guard.lock();
+  }
+}
+
+}  // namespace
+
+CloseAtExit::~CloseAtExit() { closeAudio(); }
+
+std::int16_t convertSample(float x, float scale) {
+  float v = x * scale;
+  if (std::isnan(v)) v = 0.0f;
+  v = std::min(kSampleLimit, std::max(-kSampleLimit, v));
+  return std::int16_t(std::nearbyint(v));  // default rounding mode: ties to even
+}
+
+void convertSamples(const float* in, std::int16_t* out, std::size_t count, float scale) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = convertSample(in[i], scale);
+}
+
+void convertSamplesToBytes(const float* in, std::uint8_t* out, std::size_t count, float scale) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t s = std::uint16_t(convertSample(in[i], scale));
+    out[2 * i] = std::uint8_t(s & 0xFF);
+    out[2 * i + 1] = std::uint8_t(s >> 8);
+  }
+}
+
+bool openAudio(RenderCallback callback, void* context, const AudioOpenConfig& config, std::string* error) {
+  closeAudio();
+  std::lock_guard<std::mutex> guard(streamLock);
+  stream = AudioStream();
+  stream.callback = callback;
+  stream.context = context;
+  if (!platform::openAudioDevice(config.device, error)) return false;
+  stream.totalBytes = std::uint32_t(0) - kStreamBufferBytes;
+  stream.lastPosition = stream.totalBytes;
+  stream.scale = kSampleScale;
+  stream.open = true;
+  quit.store(false);
+  if (config.startFeeder) feeder = std::thread(feederMain);
+  return true;
+}
+
+void closeAudio() {
+  {
+    std::lock_guard<std::mutex> guard(wakeLock);
+    quit.store(true, std::memory_order_release);
+  }
+  wake.notify_all();
+  if (feeder.joinable()) feeder.join();
+  std::lock_guard<std::mutex> guard(streamLock);
+  if (stream.open) platform::closeAudioDevice();
+  stream.open = false;
+  stream.callback = nullptr;
+  stream.context = nullptr;
+}
+
+bool audioOpen() {
+  std::lock_guard<std::mutex> guard(streamLock);
+  return stream.open;
+}
+
+void lockAudio() { streamLock.lock(); }
+void unlockAudio() { streamLock.unlock(); }
+
+std::uint32_t playPosition() {
+  std::lock_guard<std::mutex> guard(streamLock);
+  if (!stream.open) return stream.lastPosition;
+  stream.queryCursor = platform::audioPlayCursor();
+  std::uint32_t ahead = (stream.queryCursor - stream.writePos) & kRingMask;
+  std::uint32_t result = ahead >= kStreamBufferBytes / 4 ? stream.lastPosition : stream.totalBytes + ahead;
+  stream.lastPosition = result;
+  return result;
+}
+
+std::uint32_t renderPosition() { return stream.totalBytes + kStreamBufferBytes; }
+
+std::uint32_t runFeederCycle() {
+  std::lock_guard<std::mutex> guard(streamLock);
+  if (!stream.open) return 0;
+  std::uint64_t played = platform::audioPlayedBytes();
+  stream.playCursor = std::uint32_t(played & kRingMask);
+  std::uint32_t pos = stream.playCursor & ~(kUnitBytes - 1);
+  std::uint32_t delta = (pos - stream.writePos) & kRingMask;
+  if (delta == 0) return 0;
+  std::uint64_t pending = played - stream.writtenAbs;
+  stream.stats.maxPendingBytes = std::max(stream.stats.maxPendingBytes, pending);
+  // The device has gone past data that was never refilled: it plays a lap-old buffer.
+  if (pending > kStreamBufferBytes) ++stream.stats.underruns;
+  stream.totalBytes += delta;
+  platform::AudioRegions regions = platform::lockAudioRegion(stream.writePos, delta);
+  stream.writePos = pos;
+  stream.writtenAbs = played & ~std::uint64_t(kUnitBytes - 1);
+  std::uint32_t frames = delta / 4;
+  if (stream.callback) {
+    stream.callback(stream.context, mixBuffer, frames);
+  } else {
+    std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
+  }
+  convertSamplesToBytes(mixBuffer, regions.first, regions.firstBytes / 2, stream.scale);
+  if (regions.second)
+    convertSamplesToBytes(mixBuffer + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);
+  platform::unlockAudioRegion(regions);
+  ++stream.stats.cycles;
+  stream.stats.framesRendered += frames;
+  return frames;
+}
+
+AudioStats audioStats() {
+  std::lock_guard<std::mutex> guard(streamLock);
+  return stream.stats;
+}

@@ -1,0 +1,72 @@
+// The audio output stream: the device's 64 KiB looping buffer kept filled by a feeder thread
+// that wakes every 21 ms and asks a render callback for exactly as many frames as the device
+// has played since; the audible play position that the show clock follows; the stream lock.
+// Open/close/position on the main thread; the callback runs on the feeder thread with the lock
+// held. One stream per process. Limit: a feeder stall longer than a whole buffer (0.37 s) loses
+// that lap from the byte count (it is counted as an underrun).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/audio_device.h"
+
+// Fills `frameCount` interleaved stereo float frames (left, right; 1.0 is full scale). Called on
+// the feeder thread only, with the stream lock held, 8 to 16 376 frames at a time.
+using RenderCallback = void (*)(void* context, float* frames, std::uint32_t frameCount);
+
+constexpr std::uint32_t kStreamBytesPerSecond = 176400;
+constexpr std::uint32_t kStreamBufferBytes = platform::kAudioRingBytes;
+constexpr int kFeederPeriodMs = 21;
+constexpr float kSampleScale = 32768.0f;
+constexpr float kSampleLimit = 32600.0f;
+
+struct AudioOpenConfig {
+  platform::AudioDeviceConfig device;
+  // False: no feeder thread; the caller runs runFeederCycle() itself (tests on a hand-stepped
+  // counter).
+  bool startFeeder = true;
+};
+
+// Opens the device playing silence and starts the feeder. False (with *error) when the device
+// cannot be opened; the stream then stays closed and every other call is a safe no-op.
+bool openAudio(RenderCallback callback, void* context, const AudioOpenConfig& config = {},
+               std::string* error = nullptr);
+// Stops and joins the feeder thread, then releases the device. Safe when closed.
+void closeAudio();
+bool audioOpen();
+
+// The stream lock: held by the feeder from reading the cursor to the end of the write (the
+// callback included). The main thread takes it around stopping and restarting the song.
+void lockAudio();
+void unlockAudio();
+
+// Bytes of rendered audio heard so far, as a wrapping count: read differences of two values as
+// signed 32-bit. Starts at about -65 536 (one buffer) at the open, reaches 0 when the first
+// rendered frame is heard and then grows by 176 400 a second. When the device's cursor is a
+// quarter buffer or more past the fill position (a stalled feeder), the previous answer is
+// repeated. Closed stream: the last answer (0 if never open). Takes the stream lock.
+std::uint32_t playPosition();
+// Stream byte offset (same count as playPosition) of the next frame the callback will render:
+// a frame rendered now is heard when playPosition() reaches this value. Call with the lock held.
+std::uint32_t renderPosition();
+
+// One feeder cycle (the thread runs it every 21 ms): takes the lock, renders what the device
+// played since the last cycle, in whole 32-byte units. Returns the frames rendered (0 when the
+// cursor has not passed the next unit; the callback is then not called).
+std::uint32_t runFeederCycle();
+
+struct AudioStats {
+  std::uint64_t cycles = 0;          // cycles that rendered something
+  std::uint64_t framesRendered = 0;
+  std::uint64_t underruns = 0;       // cycles that found the device past unrefilled data
+  std::uint64_t maxPendingBytes = 0; // largest distance between the cursor and the fill position
+};
+AudioStats audioStats();
+
+// Float to 16-bit: x times `scale`, NaN to 0, clamped in float to +-32 600, rounded to the
+// nearest integer with ties to even.
+std::int16_t convertSample(float x, float scale = kSampleScale);
+void convertSamples(const float* in, std::int16_t* out, std::size_t count, float scale = kSampleScale);
+// The same, written as little-endian bytes (two per sample).
+void convertSamplesToBytes(const float* in, std::uint8_t* out, std::size_t count, float scale = kSampleScale);

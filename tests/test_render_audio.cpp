@@ -1,0 +1,86 @@
+// --render-audio and --song through the show's executable: the WAV's format and length for a
+// span, failures with a message, a non-zero exit and nothing left under the final name.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int run(const std::string& args, std::string* output) {
+  std::string command = std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  output->clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int raw = pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Files in `dir` whose name starts with `prefix`.
+int countFiles(const std::string& dir, const std::string& prefix) {
+  int count = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+TEST(RenderAudio, ASpanBecomesA44100Hz16BitStereoWav) {
+  std::string dir = ::testing::TempDir();
+  std::string path = dir + "vextal_span.wav";
+  std::remove(path.c_str());
+  std::string out;
+  ASSERT_EQ(run("--render-audio '" + path + "' --start 1 --end 1.5", &out), 0) << out;
+  EXPECT_NE(out.find("100%"), std::string::npos) << out;  // progress on stderr
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(info.samplerate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(info.frames, 22050);
+  sf_close(f);
+  EXPECT_EQ(countFiles(dir, "vextal_span.wav.part"), 0);
+  std::remove(path.c_str());
+}
+
+TEST(RenderAudio, AFailedWriteExitsNonZeroAndLeavesNothing) {
+  std::string out;
+  EXPECT_EQ(run("--render-audio /nonexistent-vextal-dir/x.wav --end 0.5", &out), 1);
+  EXPECT_NE(out.find("cannot write '/nonexistent-vextal-dir/x.wav'"), std::string::npos) << out;
+  EXPECT_FALSE(exists("/nonexistent-vextal-dir/x.wav"));
+  EXPECT_EQ(run("--render-audio x.wav --start 5 --end 4", &out), 2);
+}
+
+TEST(SongOption, ACorruptImageIsRefusedBeforeAnythingOpens) {
+  std::string path = ::testing::TempDir() + "vextal_corrupt.song";
+  {
+    std::ofstream f(path, std::ios::binary);
+    const unsigned char header[] = {128, 0, 0, 0, 100, 0, 0, 0, 5, 0, 0, 0};  // five tempo events, no bytes
+    f.write(reinterpret_cast<const char*>(header), sizeof header);
+  }
+  std::string out;
+  EXPECT_EQ(run("--song '" + path + "' --windowed --shot 1:/dev/null", &out), 1);
+  EXPECT_NE(out.find("tempo track: 5 events need 50 bytes at byte 12, only 0 remain"), std::string::npos) << out;
+  EXPECT_EQ(run("--song '" + path + "' --render-audio x.wav", &out), 1);
+  EXPECT_EQ(run("--song /nonexistent-vextal.song --windowed", &out), 1);
+  EXPECT_NE(out.find("cannot read the song image"), std::string::npos) << out;
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,668 @@
+// Song image parser, song player and song tool: planar decoding at the sample positions of
+// ticks x tempoFactor / sampleDivisor (hand-computed), refusal of corrupt images, the source
+// format's positions, round trip and error positions. Images are built here byte by byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "music/embedded_song.h"
+#include "music/music_player.h"
+#include "music/song_image.h"
+#include "song_source.h"
+
+namespace {
+
+// ---- hand-made images -------------------------------------------------------------------
+
+struct EventPlanes {
+  std::vector<std::uint32_t> deltas;
+  std::vector<std::vector<std::uint8_t>> planes;  // stored differences, one vector per value plane
+};
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+struct ImageBuilder {
+  std::uint32_t ticksPerQuarter = 128;
+  std::uint32_t lengthTicks = 0;
+  std::vector<std::uint32_t> tempoDeltas, tempos;
+  struct Channel {
+    bool used = false;
+    EventPlanes lists[kListsPerChannel];
+  } channels[kSongChannels];
+  std::vector<std::uint8_t> globals = std::vector<std::uint8_t>(23, 0);
+  std::vector<std::uint8_t> bank;
+  std::vector<std::uint8_t> speech;
+  // Byte offsets of the sections in the last build.
+  std::size_t tempoAt = 0, channelsAt = 0, globalsAt = 0, bankAt = 0, speechAt = 0;
+
+  EventPlanes& list(int channel, int which) {
+    channels[channel].used = true;
+    return channels[channel].lists[which];
+  }
+  void note(int channel, std::uint32_t delta, std::uint8_t noteDiff, std::uint8_t velocityDiff) {
+    EventPlanes& l = list(channel, kNoteList);
+    l.planes.resize(2);
+    l.deltas.push_back(delta);
+    l.planes[0].push_back(noteDiff);
+    l.planes[1].push_back(velocityDiff);
+  }
+  void single(int channel, int which, std::uint32_t delta, std::uint8_t diff) {
+    EventPlanes& l = list(channel, which);
+    l.planes.resize(1);
+    l.deltas.push_back(delta);
+    l.planes[0].push_back(diff);
+  }
+  void bend(int channel, std::uint32_t delta, std::uint8_t a, std::uint8_t b) {
+    EventPlanes& l = list(channel, kBendList);
+    l.planes.resize(2);
+    l.deltas.push_back(delta);
+    l.planes[0].push_back(a);
+    l.planes[1].push_back(b);
+  }
+  static void putList(std::vector<std::uint8_t>& out, const EventPlanes& l) {
+    for (int b = 0; b < 3; ++b)
+      for (std::uint32_t d : l.deltas) out.push_back(std::uint8_t(d >> (8 * b)));
+    for (const auto& p : l.planes) out.insert(out.end(), p.begin(), p.end());
+  }
+  std::vector<std::uint8_t> build() {
+    std::vector<std::uint8_t> out;
+    putU32(out, ticksPerQuarter);
+    putU32(out, lengthTicks);
+    putU32(out, std::uint32_t(tempos.size()));
+    tempoAt = out.size();
+    for (int b = 0; b < 3; ++b)
+      for (std::uint32_t d : tempoDeltas) out.push_back(std::uint8_t(d >> (8 * b)));
+    for (std::uint32_t t : tempos) putU32(out, t);
+    for (int s : {4, 4, 8})
+      for (std::size_t i = 0; i < tempos.size(); ++i) out.push_back(std::uint8_t(s));
+    channelsAt = out.size();
+    for (const Channel& c : channels) {
+      if (!c.used || c.lists[kNoteList].deltas.empty()) {
+        putU32(out, 0);
+        continue;
+      }
+      for (int l = 0; l < kListsPerChannel; ++l) {
+        putU32(out, std::uint32_t(c.lists[l].deltas.size()));
+        putList(out, c.lists[l]);
+      }
+    }
+    globalsAt = out.size();
+    putU32(out, std::uint32_t(globals.size()));
+    out.insert(out.end(), globals.begin(), globals.end());
+    bankAt = out.size();
+    putU32(out, std::uint32_t(bank.size()));
+    out.insert(out.end(), bank.begin(), bank.end());
+    speechAt = out.size();
+    putU32(out, std::uint32_t(speech.size()));
+    out.insert(out.end(), speech.begin(), speech.end());
+    return out;
+  }
+};
+
+ImageBuilder shippedTempo() {
+  ImageBuilder b;
+  b.tempoDeltas = {0};
+  b.tempos = {371519};  // tempoFactor 441 x 371 519 = 163 839 879, divisor 1 280 000
+  return b;
+}
+
+// ---- capturing the player's messages -----------------------------------------------------
+
+struct Message {
+  std::uint64_t sample;
+  std::vector<int> bytes;  // status, then data bytes
+  bool operator==(const Message& o) const { return sample == o.sample && bytes == o.bytes; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Message& m) {
+  os << "{" << m.sample << ":";
+  for (int b : m.bytes) os << " " << std::hex << b << std::dec;
+  return os << "}";
+}
+
+struct Capture {
+  std::vector<Message> messages;
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::vector<std::uint64_t> bufferSamples;
+};
+
+int dataBytes(int status) { return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2; }
+
+void tap(void* context, const std::uint8_t* bytes, std::size_t size, std::uint64_t sample) {
+  auto* c = static_cast<Capture*>(context);
+  c->buffers.emplace_back(bytes, bytes + size + 1);
+  c->bufferSamples.push_back(sample);
+  int status = -1;
+  std::size_t i = 0;
+  while (i < size) {
+    if (bytes[i] & 0x80) status = bytes[i++];
+    Message m{sample, {status}};
+    for (int k = 0; k < dataBytes(status) && i < size; ++k) m.bytes.push_back(bytes[i++]);
+    c->messages.push_back(m);
+  }
+}
+
+Capture play(const std::vector<std::uint8_t>& bytes, std::uint64_t frames, std::uint32_t chunk = 1024) {
+  SongImage image;
+  EXPECT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  auto player = std::make_unique<MusicPlayer>();
+  Capture capture;
+  player->attach(&image, nullptr);
+  player->setEventTap(&tap, &capture);
+  player->restart();
+  std::vector<float> buffer(2 * std::size_t(chunk));
+  for (std::uint64_t done = 0; done < frames;) {
+    std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(chunk, frames - done));
+    player->render(buffer.data(), n);
+    done += n;
+  }
+  return capture;
+}
+
+// ---- planar decoding table -----------------------------------------------------------------
+
+struct DecodeCase {
+  const char* name;
+  ImageBuilder (*make)();
+  std::uint64_t frames;
+  std::vector<Message> expected;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"one event at tick 10: floor(10 x 163839879 / 1280000) = 1279",
+     [] {
+       ImageBuilder b = shippedTempo();
+       b.note(0, 10, 60, 100);
+       return b;
+     },
+     4000, {{1279, {0x90, 60, 100}}}},
+    {"several events at ticks 0, 1, 3: samples 0, 127, 383 (the remainder carries)",
+     [] {
+       ImageBuilder b = shippedTempo();
+       b.note(0, 0, 60, 100);
+       b.note(0, 1, 2, 0);
+       b.note(0, 2, 2, 0);
+       return b;
+     },
+     1000, {{0, {0x90, 60, 100}}, {127, {0x90, 62, 100}}, {383, {0x90, 64, 100}}}},
+    {"delta 0x012345 spans all three planes: floor(74565 x 163839879 / 1280000) = 9544312",
+     [] {
+       ImageBuilder b = shippedTempo();
+       b.note(0, 0x012345, 40, 90);
+       return b;
+     },
+     9544400, {{9544312, {0x90, 40, 90}}}},
+    {"values wrap modulo 256 and leave masked to 7 bits: 200 -> 72, 200+100=44, 255 -> 127, 255+0x81=0x80 -> 0",
+     [] {
+       ImageBuilder b = shippedTempo();
+       b.note(0, 0, 200, 0xFF);
+       b.note(0, 5, 100, 0x81);
+       return b;
+     },
+     1000, {{0, {0x90, 72, 127}}, {639, {0x90, 44, 0}}}},
+    {"empty channels take 4 bytes and send nothing; channels go in ascending order",
+     [] {
+       ImageBuilder b = shippedTempo();
+       b.note(3, 0, 50, 60);
+       b.single(7, kProgramList, 0, 5);
+       b.note(7, 0, 70, 80);
+       return b;
+     },
+     100, {{0, {0x93, 50, 60}}, {0, {0xC7, 5}}, {0, {0x97, 70, 80}}}},
+    {"tempo change at tick 64: 64 x 441 x 500000 / 1280000 = 11025, + 65 x 441 x 250000 / 1280000 -> 16623",
+     [] {
+       ImageBuilder b;
+       b.tempoDeltas = {0, 64};
+       b.tempos = {500000, 250000};
+       b.note(0, 64, 60, 100);
+       b.note(0, 65, 0, 0);
+       return b;
+     },
+     20000, {{11025, {0x90, 60, 100}}, {16623, {0x90, 60, 100}}}},
+    {"no tempo track: 120 BPM, tick 128 of 128 per quarter is 22050 samples",
+     [] {
+       ImageBuilder b;
+       b.note(0, 128, 60, 100);
+       return b;
+     },
+     30000, {{22050, {0x90, 60, 100}}}},
+    {"the first step waits for the first event's tick: tick 100 at 120 BPM -> 17226, not 0",
+     [] {
+       ImageBuilder b;
+       b.note(0, 100, 60, 100);
+       return b;
+     },
+     18000, {{17226, {0x90, 60, 100}}}},
+};
+
+class Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, MessagesAtTheirSamplePositions) {
+  const DecodeCase& c = GetParam();
+  std::vector<std::uint8_t> bytes = c.make().build();
+  for (std::uint32_t chunk : {1u, 7u, 4096u}) {
+    Capture capture = play(bytes, c.frames, chunk);
+    EXPECT_EQ(capture.messages, c.expected) << c.name << " (chunks of " << chunk << ")";
+  }
+}
+
+std::string caseIndex(const ::testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); }
+INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases), caseIndex);
+
+TEST(Player, OneTickStepsFollowTheExactQuotient) {
+  ImageBuilder b = shippedTempo();
+  const int n = 2000;
+  b.note(0, 0, 60, 100);
+  for (int i = 1; i < n; ++i) b.note(0, 1, 0, 0);
+  Capture capture = play(b.build(), 2000 * 128 + 100, 333);
+  ASSERT_EQ(capture.messages.size(), std::size_t(n));
+  for (int k = 0; k < n; ++k) {
+    // floor(k x 163839879 / 1280000), computed on its own in 64 bits.
+    std::uint64_t expected = std::uint64_t(k) * 163839879ull / 1280000ull;
+    ASSERT_EQ(capture.messages[std::size_t(k)].sample, expected) << "tick " << k;
+  }
+  EXPECT_EQ(capture.messages[1].sample, 127u);
+  EXPECT_EQ(capture.messages[2].sample, 255u);  // a one-tick step is 128 samples, not 127
+}
+
+TEST(Player, OneStepWritesListsInOrderWithRunningStatus) {
+  ImageBuilder b = shippedTempo();
+  b.note(0, 0, 60, 100);
+  b.note(0, 0, 4, 0);  // second note at the same tick: same step, no second status byte
+  b.single(0, kProgramList, 0, 3);
+  for (int k = 0; k < 7; ++k) b.single(0, kControllerList1 + k, 0, std::uint8_t(10 + k));
+  b.bend(0, 0, 1, 64);
+  Capture capture = play(b.build(), 10);
+  ASSERT_GE(capture.buffers.size(), 1u);
+  std::vector<std::uint8_t> expected = {0xC0, 3,  0xB0, 1,  10, 2,    11, 3,  12, 4,  13, 5, 14, 6,
+                                        15,   7,  16,   0xE0, 1, 64, 0x90, 60, 100, 64, 100, 0xFD};
+  EXPECT_EQ(capture.buffers[0], expected);
+}
+
+TEST(Player, SameTickProgramChangesComeInConsecutiveSteps) {
+  ImageBuilder b = shippedTempo();
+  b.single(0, kProgramList, 0, 3);
+  b.single(0, kProgramList, 0, 2);
+  b.note(0, 0, 60, 100);
+  Capture capture = play(b.build(), 10);
+  std::vector<Message> expected = {{0, {0xC0, 3}}, {0, {0x90, 60, 100}}, {0, {0xC0, 5}}};
+  EXPECT_EQ(capture.messages, expected);
+  ASSERT_GE(capture.buffers.size(), 2u);
+  EXPECT_EQ(capture.bufferSamples[0], capture.bufferSamples[1]);
+}
+
+TEST(Player, AFullStepBufferIsFlushedAndNothingIsLost) {
+  ImageBuilder b = shippedTempo();
+  for (int i = 0; i < 300; ++i) b.note(0, 0, i == 0 ? 0 : 1, i == 0 ? 100 : 0);
+  Capture capture = play(b.build(), 10);
+  ASSERT_EQ(capture.messages.size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(capture.messages[std::size_t(i)].bytes[1], i & 0x7F);
+  EXPECT_GE(capture.buffers.size(), 3u);
+  for (const auto& buffer : capture.buffers) {
+    EXPECT_LE(buffer.size(), kEventBufferBytes);
+    EXPECT_EQ(buffer.back(), 0xFD);
+    if (buffer.size() > 1) {
+      EXPECT_EQ(buffer[0], 0x90);  // every buffer starts with its status
+    }
+  }
+}
+
+TEST(Player, SongEndsAfterItsLastEventAndANullBufferDoesNothing) {
+  ImageBuilder b = shippedTempo();
+  b.note(0, 4, 60, 100);
+  std::vector<std::uint8_t> bytes = b.build();
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  auto player = std::make_unique<MusicPlayer>();
+  player->attach(&image, nullptr);
+  player->restart();
+  player->render(nullptr, 1000);
+  EXPECT_EQ(player->samplePosition(), 0u);
+  EXPECT_EQ(player->state.load(), kPlaying);
+  float buffer[2 * 600];
+  player->render(buffer, 600);
+  EXPECT_EQ(player->state.load(), kSongEnded);
+  EXPECT_EQ(player->samplesToNext(), kNever);
+  player->stop();
+  player->render(buffer, 600);
+  EXPECT_EQ(player->state.load(), kStopped);
+  for (float v : buffer) EXPECT_EQ(v, 0.0f);
+}
+
+// ---- corrupt images --------------------------------------------------------------------------
+
+ImageBuilder fullImage() {
+  ImageBuilder b = shippedTempo();
+  b.note(0, 0, 60, 100);
+  b.note(0, 64, 0, 0x9C);
+  b.single(0, kProgramList, 0, 0);
+  b.single(0, kControllerList1 + 6, 1, 127);
+  b.note(2, 10, 40, 90);
+  b.bank = std::vector<std::uint8_t>(94, 0);
+  b.bank[0] = 4;
+  const char text[] = "!hEH_lOW ";
+  putU32(b.speech, 1);
+  putU32(b.speech, 8);
+  b.speech.insert(b.speech.end(), text, text + sizeof text);
+  return b;
+}
+
+TEST(SongImage, AFullHandMadeImageParses) {
+  ImageBuilder b = fullImage();
+  std::vector<std::uint8_t> bytes = b.build();
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  EXPECT_TRUE(image.channels[0].used);
+  EXPECT_FALSE(image.channels[1].used);
+  EXPECT_EQ(image.channels[0].lists[kNoteList].count, 2u);
+  EXPECT_EQ(image.textCount, 1u);
+  EXPECT_STREQ(image.texts[0], "!hEH_lOW ");
+  EXPECT_EQ(image.texts[1], nullptr);
+}
+
+TEST(SongImage, EveryTruncationIsRefusedNamingItsSection) {
+  ImageBuilder b = fullImage();
+  std::vector<std::uint8_t> bytes = b.build();
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    SongImage image;
+    std::string error = parseSongImage(bytes.data(), n, &image);
+    ASSERT_NE(error, "") << "truncated to " << n << " bytes";
+    const char* section = n < 12                ? "header"
+                          : n < b.channelsAt    ? "tempo track"
+                          : n < b.globalsAt     ? "channel"
+                          : n < b.bankAt        ? "global settings"
+                          : n < b.speechAt      ? "patch bank"
+                                                : "speech texts";
+    EXPECT_NE(error.find(section), std::string::npos) << n << " bytes: " << error;
+  }
+}
+
+struct CorruptCase {
+  const char* name;
+  void (*mend)(ImageBuilder&, std::vector<std::uint8_t>&);
+  const char* expected;
+};
+
+void setU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+const CorruptCase kCorruptCases[] = {
+    {"ticks per quarter 0", [](ImageBuilder&, std::vector<std::uint8_t>& x) { setU32(x, 0, 0); },
+     "ticks per quarter is 0"},
+    {"tempo 0", [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.tempoAt + 3, 0); },
+     "tempo of 0"},
+    {"tempo count too big", [](ImageBuilder&, std::vector<std::uint8_t>& x) { setU32(x, 8, 0x7FFFFFFF); },
+     "tempo track: 2147483647 events need 21474836470 bytes"},
+    {"note count too big", [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.channelsAt, 0x40000000); },
+     "channel 0 note list: 1073741824 events"},
+    {"global settings over 16384",
+     [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.globalsAt, 16385); },
+     "global settings: length 16385 is over the limit"},
+    {"global settings longer than the image",
+     [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.globalsAt, 16000); },
+     "global settings: 16000 bytes"},
+    {"patch bank over 1048576",
+     [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.bankAt, 1048577); },
+     "patch bank: length 1048577 is over the limit"},
+    {"speech count over 256 slots",
+     [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.speechAt + 4, 257); },
+     "count 257 is over the 256 text slots"},
+    {"speech offset outside the section",
+     [](ImageBuilder& b, std::vector<std::uint8_t>& x) { setU32(x, b.speechAt + 8, 500); },
+     "text 0 offset 500 lies outside"},
+    {"text without its zero",
+     [](ImageBuilder&, std::vector<std::uint8_t>& x) { x.back() = 'x'; },
+     "no terminating zero"},
+    {"bytes after the texts", [](ImageBuilder&, std::vector<std::uint8_t>& x) { x.push_back(0); },
+     "1 unexpected bytes after the speech texts"},
+};
+
+class Corrupt : public ::testing::TestWithParam<CorruptCase> {};
+
+TEST_P(Corrupt, IsRefusedWithTheRightError) {
+  ImageBuilder b = fullImage();
+  std::vector<std::uint8_t> bytes = b.build();
+  GetParam().mend(b, bytes);
+  SongImage image;
+  std::string error = parseSongImage(bytes.data(), bytes.size(), &image);
+  EXPECT_NE(error.find(GetParam().expected), std::string::npos) << GetParam().name << ": " << error;
+}
+
+std::string corruptIndex(const ::testing::TestParamInfo<CorruptCase>& info) { return "case" + std::to_string(info.index); }
+INSTANTIATE_TEST_SUITE_P(Table, Corrupt, ::testing::ValuesIn(kCorruptCases), corruptIndex);
+
+TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
+  SongImage image;
+  ASSERT_EQ(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image), "");
+  EXPECT_EQ(image.ticksPerQuarter, 128u);
+  ASSERT_EQ(image.tempo.count, 1u);
+  EXPECT_EQ(image.tempo.tempo(0), 371519u);
+  EXPECT_EQ(image.tempo.signature(0, 0), 4);
+  EXPECT_EQ(image.tempo.signature(1, 0), 4);
+  EXPECT_TRUE(image.channels[0].used);
+  ASSERT_EQ(image.textCount, 1u);
+  EXPECT_STREQ(image.texts[0], "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ");
+}
+
+// ---- the song tool -------------------------------------------------------------------------
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(SongTool, CompileDumpCompileGivesTheSameBytes) {
+  std::string source = readText(std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song");
+  ASSERT_FALSE(source.empty());
+  std::vector<std::uint8_t> first, second;
+  ASSERT_EQ(compileSongSource(source, "vextal.song", &first), "");
+  EXPECT_EQ(first, std::vector<std::uint8_t>(kEmbeddedSong, kEmbeddedSong + kEmbeddedSongSize));
+  std::string dumped;
+  ASSERT_EQ(dumpSongImage(first.data(), first.size(), &dumped), "");
+  ASSERT_EQ(compileSongSource(dumped, "dumped.song", &second), "") << dumped.substr(0, 400);
+  EXPECT_EQ(first, second);
+  // A hand-made image with several lists and a raw (non-table) bank also survives.
+  ImageBuilder b = fullImage();
+  b.bank = {1, 2, 3};
+  std::vector<std::uint8_t> bytes = b.build();
+  ASSERT_EQ(dumpSongImage(bytes.data(), bytes.size(), &dumped), "");
+  ASSERT_EQ(compileSongSource(dumped, "dumped.song", &second), "") << dumped;
+  // Velocity 0x9C + 100 wraps to 0 here, and the stored value planes are differences.
+  EXPECT_EQ(second, bytes);
+}
+
+std::uint32_t firstNoteTick(const std::string& body, std::string* error = nullptr) {
+  std::string source = "ticks_per_quarter 128\ntempo t0 371519\nchannel 0\n" + body + "\nend\n";
+  std::vector<std::uint8_t> bytes;
+  std::string e = compileSongSource(source, "t.song", &bytes);
+  if (error) *error = e;
+  if (!e.empty()) return ~0u;
+  SongImage image;
+  EXPECT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  return image.channels[0].lists[kNoteList].delta(0);
+}
+
+TEST(SongTool, GridPositionsRoundToTheNearestTick) {
+  // One picture beat is 19 600 samples; one tick 163 839 879 / 1 280 000 = 127.9999 samples, so a
+  // beat is 153.1251 ticks.
+  struct Case {
+    const char* position;
+    std::uint32_t tick;
+  } cases[] = {{"1:1", 0},       {"1:2", 153},       {"2:1", 613},  {"1:1:1/2", 77},
+               {"1:4:1/4", 498}, {"1:1:1/3", 51},    {"t1000", 1000}, {"114:4:1/2", 69748}};
+  for (const Case& c : cases) EXPECT_EQ(firstNoteTick(std::string("on ") + c.position + " 60 100"), c.tick) << c.position;
+  EXPECT_EQ(gridBeatsToTicks(1.0, 128, 371519), 153);
+  EXPECT_EQ(gridBeatsToTicks(4.0, 128, 371519), 613);
+}
+
+TEST(SongTool, NoteNamesLengthsAndPatterns) {
+  std::string source =
+      "tempo t0 371519\n"
+      "pattern hit\n  note 1:1 A3 100 1/2\nend\n"
+      "channel 1\n  note 1:1 C3 90 t10\n  on 1:2 F#2 80\n  off 1:3 Bb1\n  play hit 2:1 2 4\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "t.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const EventList& notes = image.channels[1].lists[kNoteList];
+  struct Expect {
+    std::uint32_t tick;
+    int note, velocity;
+  } expected[] = {{0, 60, 90},   {10, 60, 0},    {153, 54, 80},  {306, 46, 0},
+                  {613, 69, 100}, {689, 69, 0}, {1225, 69, 100}, {1302, 69, 0}};
+  ASSERT_EQ(notes.count, 8u);
+  std::uint32_t tick = 0;
+  std::uint8_t note = 0, velocity = 0;
+  for (std::uint32_t i = 0; i < notes.count; ++i) {
+    tick += notes.delta(i);
+    note = std::uint8_t(note + notes.value(0, i));
+    velocity = std::uint8_t(velocity + notes.value(1, i));
+    EXPECT_EQ(tick, expected[i].tick) << i;
+    EXPECT_EQ(note, expected[i].note) << i;
+    EXPECT_EQ(velocity, expected[i].velocity) << i;
+  }
+}
+
+TEST(SongTool, ChordsAndShiftedPatterns) {
+  std::string source =
+      "pattern riff\n  note 1:1 C3 100 1\n  note 1:2 E3,G3 90 1\nend\n"
+      "channel 0\n  play riff 1:1\n  play riff 2:1 1 0 shift -12\n  play riff 3:1 2 4 shift 7\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "c.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const EventList& notes = image.channels[0].lists[kNoteList];
+  std::vector<int> ons;
+  std::uint8_t note = 0, velocity = 0;
+  for (std::uint32_t i = 0; i < notes.count; ++i) {
+    note = std::uint8_t(note + notes.value(0, i));
+    velocity = std::uint8_t(velocity + notes.value(1, i));
+    if (velocity) ons.push_back(note);
+  }
+  EXPECT_EQ(ons, (std::vector<int>{60, 64, 67, 48, 52, 55, 67, 71, 74, 67, 71, 74}));
+  std::string error;
+  firstNoteTick("note 1:1 C3,C3 90 1", &error);
+  EXPECT_NE(error.find("t.song:4:13: this note overlaps the same note on channel 0 at 4:10"), std::string::npos) << error;
+}
+
+int runTool(const std::string& args, std::string* output) {
+  std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  output->clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int raw = pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {
+  std::string dir = ::testing::TempDir() + "vextal_tool_" + std::to_string(::getpid());
+  std::string out;
+  ASSERT_EQ(runTool("", &out), 2);
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::string song = std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song";
+  ASSERT_EQ(runTool("compile '" + song + "' -o '" + dir + "/a.img'", &out), 0) << out;
+  ASSERT_EQ(runTool("dump '" + dir + "/a.img' -o '" + dir + "/a.txt'", &out), 0) << out;
+  ASSERT_EQ(runTool("compile '" + dir + "/a.txt' -o '" + dir + "/b.img'", &out), 0) << out;
+  EXPECT_EQ(readText(dir + "/a.img"), readText(dir + "/b.img"));
+  ASSERT_EQ(runTool("check '" + dir + "/a.img'", &out), 0) << out;
+  EXPECT_NE(out.find("ok: "), std::string::npos) << out;
+  std::ofstream(dir + "/bad.song") << "channel 0\n  on 1:1 60 100 7\nend\n";
+  EXPECT_EQ(runTool("compile '" + dir + "/bad.song' -o '" + dir + "/bad.img'", &out), 1);
+  EXPECT_NE(out.find("bad.song:2:17: too many words"), std::string::npos) << out;
+  EXPECT_EQ(readText(dir + "/bad.img"), "");  // nothing written
+  std::ofstream(dir + "/cut.img", std::ios::binary) << readText(dir + "/a.img").substr(0, 100);
+  EXPECT_EQ(runTool("check '" + dir + "/cut.img'", &out), 1);
+  EXPECT_NE(out.find("only"), std::string::npos) << out;
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(SongTool, PatchesByteLinesNamesAndFrom) {
+  std::string source =
+      "patch 0\n"
+      "  voice 64 64 3 0 64 64 64 126 0 0 64 54 32 126 0 0 64 64 32 126 1 126 0 0 64 0 0 64 0 46\n"
+      "  voice 37 0 0 70 0 64 92 0 0 37 0 64 40 64 1 1 0 64 0 0 0 1 1 0 64 0 0 126 1\n"
+      "  channel 0 0 0 0 0 0 0 0 0 2 74 116 44 64 64 32 32 0 0 64 0 0 1 2 77 120 6 0 44\n"
+      "  limit 1\n  mod 0 127 37\n  mod 1 127 50\n  mod 9 98 4\n  mod 7 127 59\n"
+      "end\n"
+      "patch 1\n  from 0\n  osc1.volume 100\n  comp.gain 5\n  limit 4\n  mod velocity 127 env1.amplify\nend\n"
+      "patch 2\n  pan 10\n  volume 99\n  limit 2\n  mod cc7 127 volume\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "p.song", &bytes), "");
+  SongImage image;
+  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  const std::uint8_t* bank = image.patchBank;
+  ASSERT_EQ(readU32(bank), 12u);                         // three programs: a 12-byte offset table
+  ASSERT_EQ(readU32(bank + 4), 12u + 90 + 12);           // program 0: 90 bytes and four entries
+  ASSERT_EQ(readU32(bank + 8), 12u + 102 + 90 + 15);     // program 1: five entries
+  ASSERT_EQ(image.patchBankSize, 12u + 102 + 105 + 93);  // program 2: one entry
+  const std::uint8_t* kick = bank + 12;
+  const std::uint8_t* copy = bank + 12 + 102;
+  const std::uint8_t* named = bank + 12 + 102 + 105;
+  EXPECT_EQ(kick[7], 126);   // oscillator 1 volume as written
+  EXPECT_EQ(copy[7], 100);   // ... and as overridden by name
+  for (int i = 0; i < 88; ++i) {
+    if (i != 7 && i != 87) {
+      EXPECT_EQ(copy[i], kick[i]) << i;
+    }
+  }
+  EXPECT_EQ(copy[87], 5);    // compressor output gain
+  EXPECT_EQ(copy[88], 4);
+  EXPECT_EQ(copy[89], 5);
+  EXPECT_EQ(std::vector<int>(copy + 90 + 12, copy + 105), (std::vector<int>{0, 127, 37}));
+  EXPECT_EQ(named[0], 10);
+  EXPECT_EQ(named[59], 99);  // channel volume
+  for (int i = 1; i < 88; ++i) {
+    if (i != 59) {
+      EXPECT_EQ(named[i], 0) << i;
+    }
+  }
+  EXPECT_EQ(std::vector<int>(named + 88, named + 93), (std::vector<int>{2, 1, 7, 127, 59}));
+}
+
+TEST(SongTool, ErrorsNameFileLineAndColumn) {
+  struct Case {
+    const char* source;
+    const char* where;
+    const char* what;
+  } cases[] = {
+      {"channel 0\n  nite 1:1 60 100\nend\n", "e.song:2:3:", "unknown word 'nite'"},
+      {"channel 0\n  on 1:1 60 128\nend\n", "e.song:2:13:", "velocity 128 is out of range"},
+      {"channel 0\n  on 1:1 200 100\nend\n", "e.song:2:10:", "note 200 is out of range"},
+      {"channel 16\nend\n", "e.song:1:9:", "channel 16 is out of range"},
+      {"channel 0\n  note 1:1 C3 100 2\n  note 1:2 C3 100 1\nend\n", "e.song:3:12:", "overlaps the same note on channel 0 at 2:12"},
+      {"text 0 \"a\"\ntext 0 \"b\"\n", "e.song:2:6:", "text 0 is already defined at 1:6"},
+      {"tempo t0 500000\ntempo t0 400000\n", "e.song:2:7:", "already defined at 1:1"},
+      {"channel 3\n  program t0 1\nend\n", "e.song:2:3:", "has no notes"},
+      {"channel 0\n  on 1:5 60 100\nend\n", "e.song:2:6:", "beat 5 is out of range"},
+      {"channel 0\n  on t0 60 100\n  on t16777216 60 0\nend\n", "e.song:3:3:", "at most 16777215"},
+      {"channel 0\n  on t0 60 100\n", "e.song:1:1:", "channel block has no 'end'"},
+      {"patch 0\n  voice 1 2 3\nend\n", "e.song:3:1:", "needs 59"},
+      {"channel 0\n  play nothing 1:1\nend\n", "e.song:2:8:", "no pattern named 'nothing'"},
+      {"text 0 \"open\n", "e.song:1:8:", "no closing quote"},
+      {"patch 0\n  osc9.volume 3\nend\n", "e.song:2:3:", "unknown word 'osc9.volume' in a patch"},
+      {"patch 0\n  limit 1\n  mod lfo3 127 volume\nend\n", "e.song:3:7:", "unknown modulation source 'lfo3'"},
+      {"patch 1\n  from 0\nend\n", "e.song:2:8:", "patch 0 is not defined before this line"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    std::string error = compileSongSource(c.source, "e.song", &bytes);
+    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.source << " -> " << error;
+    EXPECT_NE(error.find(c.what), std::string::npos) << c.source << " -> " << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,1001 @@
+// Song source compiler and image dumper. Positions are converted through the song's tempo map:
+// a picture-grid position (135 BPM, 4/4, 19 600 samples a beat) becomes the nearest tick.
+#include "song_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "music/song_image.h"
+
+namespace {
+
+constexpr double kGridBeatSamples = 19600.0;  // 60 / 135 s at 44 100 Hz
+constexpr double kSampleRate = 44100.0;
+
+struct Token {
+  std::string text;
+  int line = 0;
+  int col = 0;
+  bool quoted = false;
+};
+
+struct SourceError {
+  int line;
+  int col;
+  std::string message;
+};
+
+[[noreturn]] void fail(const Token& t, const std::string& message) { throw SourceError{t.line, t.col, message}; }
+
+std::vector<std::vector<Token>> tokenize(const std::string& text) {
+  std::vector<std::vector<Token>> lines;
+  int lineNo = 1;
+  std::size_t i = 0;
+  std::vector<Token> current;
+  int col = 1;
+  while (i <= text.size()) {
+    char c = i < text.size() ? text[i] : '\n';
+    if (c == '\n') {
+      if (!current.empty()) lines.push_back(std::move(current));
+      current.clear();
+      ++lineNo;
+      col = 1;
+      ++i;
+      continue;
+    }
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      ++col;
+      continue;
+    }
+    Token t;
+    t.line = lineNo;
+    t.col = col;
+    if (c == '"') {
+      t.quoted = true;
+      ++i;
+      ++col;
+      bool closed = false;
+      while (i < text.size() && text[i] != '\n') {
+        char d = text[i];
+        if (d == '"') {
+          closed = true;
+          ++i;
+          ++col;
+          break;
+        }
+        if (d == '\\' && i + 1 < text.size()) {
+          char e = text[i + 1];
+          if (e == '"' || e == '\\') {
+            t.text += e;
+            i += 2;
+            col += 2;
+            continue;
+          }
+          if (e == 'x' && i + 3 < text.size() && std::isxdigit((unsigned char)text[i + 2]) &&
+              std::isxdigit((unsigned char)text[i + 3])) {
+            t.text += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 4;
+            col += 4;
+            continue;
+          }
+          throw SourceError{lineNo, col, "unknown escape in a text (use \\\", \\\\ or \\xNN)"};
+        }
+        t.text += d;
+        ++i;
+        ++col;
+      }
+      if (!closed) throw SourceError{t.line, t.col, "text has no closing quote"};
+    } else {
+      // '#' starts a comment only at the start of a word, so F#2 is a note name.
+      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') {
+        t.text += text[i];
+        ++i;
+        ++col;
+      }
+    }
+    current.push_back(t);
+  }
+  return lines;
+}
+
+long long parseInteger(const Token& t, long long lo, long long hi, const char* what) {
+  if (t.quoted) fail(t, std::string(what) + " wants a number, not a text");
+  const std::string& s = t.text;
+  std::size_t used = 0;
+  long long v = 0;
+  try {
+    v = std::stoll(s, &used, 10);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != s.size()) fail(t, std::string(what) + " wants a whole number, not '" + s + "'");
+  if (v < lo || v > hi)
+    fail(t, std::string(what) + " " + s + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+  return v;
+}
+
+// A fraction "N/D" or a whole or decimal number, >= 0.
+double parseAmount(const Token& t, const std::string& s, const char* what) {
+  std::size_t slash = s.find('/');
+  try {
+    std::size_t used = 0;
+    if (slash != std::string::npos) {
+      std::string a = s.substr(0, slash), b = s.substr(slash + 1);
+      long long n = std::stoll(a, &used);
+      if (used != a.size()) throw 1;
+      long long d = std::stoll(b, &used);
+      if (used != b.size() || d <= 0 || n < 0) throw 1;
+      return double(n) / double(d);
+    }
+    double v = std::stod(s, &used);
+    if (used != s.size() || !(v >= 0.0) || !std::isfinite(v)) throw 1;
+    return v;
+  } catch (...) {
+  }
+  fail(t, std::string(what) + " wants a number or a fraction N/D of 0 or more, not '" + s + "'");
+}
+
+// Note names as they sound in this synthesizer: C3 is note 60 (130.81 Hz), A3 is 69 (220 Hz).
+int parsePitch(const Token& t) {
+  const std::string& s = t.text;
+  if (!s.empty() && (std::isdigit((unsigned char)s[0]))) return int(parseInteger(t, 0, 127, "note"));
+  static const int base[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  if (s.empty()) fail(t, "note wants a number or a name like C3, F#2, Bb4");
+  char letter = char(std::toupper((unsigned char)s[0]));
+  if (letter < 'A' || letter > 'G') fail(t, "note wants a number or a name like C3, F#2, Bb4, not '" + s + "'");
+  int pc = base[letter - 'A'];
+  std::size_t i = 1;
+  while (i < s.size() && (s[i] == '#' || s[i] == 'b')) pc += s[i++] == '#' ? 1 : -1;
+  std::string octave = s.substr(i);
+  std::size_t used = 0;
+  int oct = 0;
+  try {
+    oct = std::stoi(octave, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (octave.empty() || used != octave.size()) fail(t, "note name '" + s + "' needs an octave number (C3 is note 60)");
+  int n = (oct + 2) * 12 + pc;
+  if (n < 0 || n > 127) fail(t, "note " + s + " is out of range (note numbers 0 to 127)");
+  return n;
+}
+
+struct TempoPoint {
+  std::uint64_t tick;
+  double sample;
+  double samplesPerTick;
+};
+
+struct Event {
+  std::uint64_t tick = 0;
+  std::uint8_t v[2] = {0, 0};
+  Token where;
+};
+
+struct TempoEvent {
+  std::uint64_t tick = 0;
+  std::uint32_t tempo = 0;
+  std::uint8_t sig[3] = {4, 4, 8};
+  Token where;
+};
+
+struct NoteSpan {
+  std::uint64_t on, off;
+  Token where;
+};
+
+struct ChannelSource {
+  std::vector<Event> lists[kListsPerChannel];
+  std::map<int, std::vector<NoteSpan>> spans;
+};
+
+struct PatchSource {
+  bool defined = false;
+  bool finished = false;
+  Token where;
+  std::vector<std::uint8_t> voice, channel, mods;
+  int limit = -1;
+  std::vector<std::pair<int, std::uint8_t>> named;  // parameter index, value; applied at `end`
+};
+
+// Patch parameter names, by index: 0-58 voice parameters, 59-87 channel parameters.
+const char* const kParameterNames[88] = {
+    "pan", "transpose",
+    "osc1.mode", "osc1.ring", "osc1.transpose", "osc1.detune", "osc1.colour", "osc1.volume",
+    "osc2.mode", "osc2.ring", "osc2.transpose", "osc2.detune", "osc2.colour", "osc2.volume",
+    "osc3.mode", "osc3.ring", "osc3.transpose", "osc3.detune", "osc3.colour", "osc3.volume",
+    "filter1.mode", "filter1.cutoff", "filter1.resonance",
+    "filter2.mode", "filter2.cutoff", "filter2.resonance",
+    "filter.routing", "filter.balance",
+    "dist.mode", "dist.gain", "dist.param1", "dist.param2",
+    "env1.attack", "env1.decay", "env1.sustain", "env1.sustain_time", "env1.release", "env1.amplify",
+    "env2.attack", "env2.decay", "env2.sustain", "env2.sustain_time", "env2.release", "env2.amplify",
+    "lfo1.waveform", "lfo1.key_sync", "lfo1.one_shot", "lfo1.rate", "lfo1.start_phase", "lfo1.polarity", "lfo1.amplify",
+    "lfo2.waveform", "lfo2.key_sync", "lfo2.one_shot", "lfo2.rate", "lfo2.start_phase", "lfo2.polarity", "lfo2.amplify",
+    "note_start",
+    "volume", "aux_a.receive", "aux_b.receive", "aux_a.send", "aux_b.send", "reverb.send", "delay.send",
+    "fx_order", "bass_boost",
+    "cdist.mode", "cdist.gain", "cdist.param1", "cdist.param2",
+    "chorus.amount", "chorus.feedback", "chorus.left_delay", "chorus.right_delay", "chorus.rate", "chorus.depth",
+    "chorus.phase",
+    "comp.mode", "comp.stereo", "comp.auto_gain", "comp.lookahead", "comp.threshold", "comp.ratio", "comp.attack",
+    "comp.release", "comp.gain",
+};
+const char* const kSourceNames[13] = {"velocity", "cc1", "cc2", "cc3", "cc4",  "cc5", "cc6",
+                                      "cc7",      "env1", "env2", "lfo1", "lfo2", "note"};
+
+int parameterIndex(const std::string& name) {
+  for (int i = 0; i < 88; ++i)
+    if (name == kParameterNames[i]) return i;
+  return -1;
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+class Compiler {
+ public:
+  std::vector<std::uint8_t> run(const std::string& text) {
+    lines_ = tokenize(text);
+    headerPass();
+    tempoPass();
+    bodyPass();
+    return assemble();
+  }
+
+ private:
+  std::vector<std::vector<Token>> lines_;
+  std::uint32_t ticksPerQuarter_ = 128;
+  bool lengthGiven_ = false;
+  std::uint32_t lengthTicks_ = 0;
+  std::vector<TempoEvent> tempo_;
+  std::vector<TempoPoint> map_;
+  ChannelSource channels_[kSongChannels];
+  bool globalsGiven_ = false;
+  std::vector<std::uint8_t> globals_;
+  std::vector<PatchSource> patches_;
+  bool rawBankGiven_ = false;
+  Token rawBankAt_;
+  std::vector<std::uint8_t> rawBank_;
+  std::map<int, std::pair<std::string, Token>> texts_;
+  bool rawSpeechGiven_ = false;
+  std::vector<std::uint8_t> rawSpeech_;
+  // Patterns: named runs of channel lines, positions relative to where they are played.
+  std::map<std::string, std::pair<Token, std::vector<const std::vector<Token>*>>> patterns_;
+  double baseBeats_ = 0.0;
+  std::uint64_t baseTick_ = 0;
+  int playDepth_ = 0;
+  int shift_ = 0;  // semitones added to the notes of a pattern being played
+
+  static void wantCount(const std::vector<Token>& l, std::size_t n, const char* usage) {
+    if (l.size() != n) {
+      const Token& at = l.size() > n ? l[n] : l.back();
+      fail(at, std::string(l.size() > n ? "too many words; " : "missing words; ") + "usage: " + usage);
+    }
+  }
+
+  bool isTopLevelKeyword(const std::string& w) const { return w == "ticks_per_quarter" || w == "length_ticks"; }
+
+  void headerPass() {
+    Token tpqAt, lengthAt;
+    bool tpq = false;
+    int depth = 0;
+    for (auto& l : lines_) {
+      const std::string& w = l[0].text;
+      if (w == "channel" || w == "patch" || w == "pattern") {
+        if (depth == 0) ++depth;
+        continue;
+      }
+      if (w == "end") {
+        if (depth > 0) --depth;
+        continue;
+      }
+      if (depth != 0) continue;
+      if (w == "ticks_per_quarter") {
+        wantCount(l, 2, "ticks_per_quarter N");
+        if (tpq) fail(l[0], "ticks_per_quarter is already set at " + std::to_string(tpqAt.line) + ":" + std::to_string(tpqAt.col));
+        tpq = true;
+        tpqAt = l[0];
+        ticksPerQuarter_ = std::uint32_t(parseInteger(l[1], 1, 429496, "ticks per quarter"));
+      } else if (w == "length_ticks") {
+        wantCount(l, 2, "length_ticks N");
+        if (lengthGiven_)
+          fail(l[0], "length_ticks is already set at " + std::to_string(lengthAt.line) + ":" + std::to_string(lengthAt.col));
+        lengthGiven_ = true;
+        lengthAt = l[0];
+        lengthTicks_ = std::uint32_t(parseInteger(l[1], 0, 0xFFFFFFFFll, "length in ticks"));
+      }
+    }
+  }
+
+  double divisor() const { return double(ticksPerQuarter_) * 10000.0; }
+
+  void rebuildMap() {
+    map_.clear();
+    map_.push_back({0, 0.0, kSampleRate * 5000.0 / divisor()});
+    for (const TempoEvent& e : tempo_) {
+      const TempoPoint& last = map_.back();
+      double sample = last.sample + double(e.tick - last.tick) * last.samplesPerTick;
+      double spt = double(std::uint64_t(kSampleRate / 100) * e.tempo) / divisor();
+      if (e.tick == last.tick) {
+        map_.back().samplesPerTick = spt;  // a tempo at tick 0 replaces the initial 120 BPM
+      } else {
+        map_.push_back({e.tick, sample, spt});
+      }
+    }
+  }
+
+  double sampleOfTick(double tick) const {
+    const TempoPoint* p = &map_[0];
+    for (const TempoPoint& q : map_)
+      if (double(q.tick) <= tick) p = &q;
+    return p->sample + (tick - double(p->tick)) * p->samplesPerTick;
+  }
+
+  double tickOfSample(double sample) const {
+    const TempoPoint* p = &map_[0];
+    for (const TempoPoint& q : map_)
+      if (q.sample <= sample) p = &q;
+    return double(p->tick) + (sample - p->sample) / p->samplesPerTick;
+  }
+
+  std::uint64_t roundTick(const Token& t, double tick) const {
+    if (!(tick >= 0.0) || tick > 4.0e15) fail(t, "position is out of range");
+    return std::uint64_t(std::llround(tick));
+  }
+
+  // A position: tN (raw ticks) or BAR:BEAT[:N/D] on the pictures' grid (bars and beats from 1).
+  // Returns the tick; *gridBeats receives the grid position in beats (-1 for raw ticks).
+  std::uint64_t parsePosition(const Token& t, double* gridBeats = nullptr) const {
+    const std::string& s = t.text;
+    if (gridBeats) *gridBeats = -1.0;
+    if (!s.empty() && (s[0] == 't' || s[0] == 'T')) {
+      Token n = t;
+      n.text = s.substr(1);
+      return baseTick_ + std::uint64_t(parseInteger(n, 0, 0xFFFFFFFFll, "tick position"));
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t c = s.find(':', start);
+      parts.push_back(s.substr(start, c == std::string::npos ? std::string::npos : c - start));
+      if (c == std::string::npos) break;
+      start = c + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3)
+      fail(t, "position wants BAR:BEAT, BAR:BEAT:N/D or tTICKS, not '" + s + "'");
+    Token bt = t;
+    bt.text = parts[0];
+    long long bar = parseInteger(bt, 1, 100000, "bar");
+    bt.text = parts[1];
+    long long beat = parseInteger(bt, 1, 4, "beat");
+    double frac = 0.0;
+    if (parts.size() == 3) {
+      frac = parseAmount(t, parts[2], "beat fraction");
+      if (frac >= 1.0) fail(t, "beat fraction " + parts[2] + " is not below 1 (write the next beat instead)");
+    }
+    double beats = baseBeats_ + double((bar - 1) * 4 + (beat - 1)) + frac;
+    if (gridBeats) *gridBeats = beats;
+    return roundTick(t, tickOfSample(beats * kGridBeatSamples));
+  }
+
+  // A length after a start: tN ticks, or beats of the grid as N, N/D or a decimal.
+  std::uint64_t parseEnd(const Token& t, std::uint64_t startTick, double startBeats) const {
+    const std::string& s = t.text;
+    if (!s.empty() && (s[0] == 't' || s[0] == 'T')) {
+      Token n = t;
+      n.text = s.substr(1);
+      return startTick + std::uint64_t(parseInteger(n, 1, 0xFFFFFF, "length in ticks"));
+    }
+    double beats = parseAmount(t, s, "length in beats");
+    if (beats <= 0.0) fail(t, "length must be more than 0");
+    double startSample = startBeats >= 0.0 ? startBeats * kGridBeatSamples : sampleOfTick(double(startTick));
+    std::uint64_t end = roundTick(t, tickOfSample(startSample + beats * kGridBeatSamples));
+    if (end <= startTick) end = startTick + 1;
+    return end;
+  }
+
+  void tempoPass() {
+    int depth = 0;
+    rebuildMap();
+    for (auto& l : lines_) {
+      const std::string& w = l[0].text;
+      if (w == "channel" || w == "patch" || w == "pattern") {
+        if (depth == 0) ++depth;
+        continue;
+      }
+      if (w == "end") {
+        if (depth > 0) --depth;
+        continue;
+      }
+      if (depth != 0 || w != "tempo") continue;
+      if (l.size() != 3 && l.size() != 6) wantCount(l, 6, "tempo POSITION MICROSECONDS_PER_QUARTER [NUM DEN THIRD]");
+      TempoEvent e;
+      e.where = l[0];
+      e.tick = parsePosition(l[1]);
+      e.tempo = std::uint32_t(parseInteger(l[2], 1, 9739095, "tempo in microseconds per quarter"));
+      if (l.size() == 6)
+        for (int i = 0; i < 3; ++i) e.sig[i] = std::uint8_t(parseInteger(l[3 + i], 0, 255, "time signature byte"));
+      for (const TempoEvent& o : tempo_) {
+        if (o.tick == e.tick)
+          fail(l[1], "a tempo event at tick " + std::to_string(e.tick) + " is already defined at " +
+                         std::to_string(o.where.line) + ":" + std::to_string(o.where.col));
+        if (o.tick > e.tick) fail(l[1], "tempo events must be written in time order");
+      }
+      tempo_.push_back(e);
+      rebuildMap();
+    }
+  }
+
+  std::vector<std::uint8_t> parseBytes(const std::vector<Token>& l, std::size_t from, int hi, const char* what) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = from; i < l.size(); ++i) out.push_back(std::uint8_t(parseInteger(l[i], 0, hi, what)));
+    return out;
+  }
+
+  int pitchOf(const Token& t) const {
+    int n = parsePitch(t) + shift_;
+    if (n < 0 || n > 127)
+      fail(t, "note " + t.text + " shifted by " + std::to_string(shift_) + " is out of range (0 to 127)");
+    return n;
+  }
+
+  void addEvent(int channel, int list, const Token& where, std::uint64_t tick, int v0, int v1) {
+    Event e;
+    e.tick = tick;
+    e.v[0] = std::uint8_t(v0);
+    e.v[1] = std::uint8_t(v1);
+    e.where = where;
+    channels_[channel].lists[list].push_back(e);
+  }
+
+  void channelLine(int ch, const std::vector<Token>& l) {
+    const std::string& w = l[0].text;
+    if (w == "program") {
+      wantCount(l, 3, "program POSITION PROGRAM");
+      addEvent(ch, kProgramList, l[0], parsePosition(l[1]), int(parseInteger(l[2], 0, 127, "program")), 0);
+    } else if (w == "cc") {
+      wantCount(l, 4, "cc CONTROLLER(1-7) POSITION VALUE");
+      int number = int(parseInteger(l[1], 1, 7, "controller"));
+      addEvent(ch, kControllerList1 + number - 1, l[0], parsePosition(l[2]), int(parseInteger(l[3], 0, 127, "controller value")), 0);
+    } else if (w == "bend") {
+      wantCount(l, 4, "bend POSITION LSB MSB");
+      addEvent(ch, kBendList, l[0], parsePosition(l[1]), int(parseInteger(l[2], 0, 127, "pitch-bend byte")),
+               int(parseInteger(l[3], 0, 127, "pitch-bend byte")));
+    } else if (w == "on") {
+      wantCount(l, 4, "on POSITION NOTE VELOCITY");
+      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), pitchOf(l[2]), int(parseInteger(l[3], 0, 127, "velocity")));
+    } else if (w == "off") {
+      wantCount(l, 3, "off POSITION NOTE");
+      addEvent(ch, kNoteList, l[0], parsePosition(l[1]), pitchOf(l[2]), 0);
+    } else if (w == "note") {
+      wantCount(l, 5, "note POSITION NOTE[,NOTE...] VELOCITY LENGTH");
+      double beats = -1.0;
+      std::uint64_t on = parsePosition(l[1], &beats);
+      int velocity = int(parseInteger(l[3], 1, 127, "velocity"));
+      std::uint64_t off = parseEnd(l[4], on, beats);
+      // Several notes joined by commas sound together (a chord).
+      std::size_t from = 0;
+      while (true) {
+        std::size_t comma = l[2].text.find(',', from);
+        Token one = l[2];
+        one.text = l[2].text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        one.col = l[2].col + int(from);
+        int pitch = pitchOf(one);
+        for (const NoteSpan& sp : channels_[ch].spans[pitch]) {
+          if (on < sp.off && sp.on < off)
+            fail(one, "this note overlaps the same note on channel " + std::to_string(ch) + " at " +
+                          std::to_string(sp.where.line) + ":" + std::to_string(sp.where.col));
+        }
+        channels_[ch].spans[pitch].push_back({on, off, one});
+        addEvent(ch, kNoteList, l[0], on, pitch, velocity);
+        addEvent(ch, kNoteList, l[0], off, pitch, 0);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+    } else if (w == "play") {
+      playLine(ch, l);
+    } else {
+      fail(l[0], "unknown word '" + w + "' in a channel (program, cc, bend, note, on, off, play, end)");
+    }
+  }
+
+  // play NAME BAR:BEAT[:N/D] [TIMES EVERY_BEATS] [shift SEMITONES]: the pattern's lines with its
+  // positions counted from that grid position, repeated TIMES times EVERY_BEATS beats apart, its
+  // notes moved by SEMITONES.
+  void playLine(int ch, const std::vector<Token>& l) {
+    const char* usage = "play PATTERN BAR:BEAT [TIMES EVERY_BEATS] [shift SEMITONES]";
+    if (l.size() < 3) wantCount(l, 3, usage);
+    auto it = patterns_.find(l[1].text);
+    if (it == patterns_.end()) fail(l[1], "no pattern named '" + l[1].text + "' is defined before this line");
+    if (playDepth_ > 0) fail(l[0], "a pattern cannot play another pattern");
+    double at = -1.0;
+    parsePosition(l[2], &at);
+    if (at < 0.0) fail(l[2], "play wants a grid position BAR:BEAT[:N/D]");
+    std::size_t i = 3;
+    long long times = 1;
+    double every = 0.0;
+    int shift = 0;
+    if (i < l.size() && l[i].text != "shift") {
+      if (i + 1 >= l.size()) fail(l[i], std::string("missing words; usage: ") + usage);
+      times = parseInteger(l[i], 1, 100000, "repeat count");
+      every = parseAmount(l[i + 1], l[i + 1].text, "repeat distance in beats");
+      i += 2;
+    }
+    if (i < l.size()) {
+      if (l[i].text != "shift" || i + 1 >= l.size()) fail(l[i], std::string("usage: ") + usage);
+      shift = int(parseInteger(l[i + 1], -127, 127, "shift in semitones"));
+      i += 2;
+    }
+    if (i != l.size()) fail(l[i], std::string("too many words; usage: ") + usage);
+    int savedShift = shift_;
+    shift_ = shift;
+    double savedBeats = baseBeats_;
+    std::uint64_t savedTick = baseTick_;
+    ++playDepth_;
+    for (long long i = 0; i < times; ++i) {
+      baseBeats_ = at + double(i) * every;
+      baseTick_ = roundTick(l[2], tickOfSample(baseBeats_ * kGridBeatSamples));
+      for (const std::vector<Token>* line : it->second.second) {
+        try {
+          channelLine(ch, *line);
+        } catch (SourceError& e) {
+          e.message += " (in pattern " + l[1].text + " played at " + std::to_string(l[0].line) + ":" +
+                       std::to_string(l[0].col) + ")";
+          throw;
+        }
+      }
+    }
+    --playDepth_;
+    shift_ = savedShift;
+    baseBeats_ = savedBeats;
+    baseTick_ = savedTick;
+  }
+
+  // A modulation source or destination: a number 0..255 or a name.
+  std::uint8_t modByte(const Token& t, bool source) {
+    if (!t.text.empty() && !std::isdigit(static_cast<unsigned char>(t.text[0]))) {
+      if (source) {
+        for (int i = 0; i < 13; ++i)
+          if (t.text == kSourceNames[i]) return std::uint8_t(i);
+        fail(t, "unknown modulation source '" + t.text + "' (velocity, cc1..cc7, env1, env2, lfo1, lfo2, note)");
+      }
+      int index = parameterIndex(t.text);
+      if (index < 0) fail(t, "unknown modulation destination '" + t.text + "' (a parameter name or 0..87)");
+      return std::uint8_t(index);
+    }
+    return std::uint8_t(parseInteger(t, 0, 255, source ? "modulation source" : "modulation destination"));
+  }
+
+  void patchLine(PatchSource& p, const std::vector<Token>& l) {
+    const std::string& w = l[0].text;
+    int named = parameterIndex(w);
+    if (w == "from") {
+      wantCount(l, 2, "from PROGRAM");
+      int q = int(parseInteger(l[1], 0, 255, "program"));
+      if (std::size_t(q) >= patches_.size() || !patches_[std::size_t(q)].finished)
+        fail(l[1], "patch " + std::to_string(q) + " is not defined before this line");
+      if (!p.voice.empty() || !p.channel.empty() || p.limit >= 0 || !p.mods.empty() || !p.named.empty())
+        fail(l[0], "'from' must be the first line of a patch");
+      const PatchSource& src = patches_[std::size_t(q)];
+      p.voice = src.voice;
+      p.channel = src.channel;
+      p.limit = src.limit;
+      p.mods = src.mods;
+    } else if (named >= 0) {
+      wantCount(l, 2, "PARAMETER VALUE");
+      p.named.push_back({named, std::uint8_t(parseInteger(l[1], 0, 127, w.c_str()))});
+    } else if (w == "voice") {
+      auto b = parseBytes(l, 1, 127, "voice parameter");
+      if (p.voice.size() + b.size() > 59) fail(l[0], "more than 59 voice parameters");
+      p.voice.insert(p.voice.end(), b.begin(), b.end());
+    } else if (w == "channel") {
+      auto b = parseBytes(l, 1, 127, "channel parameter");
+      if (p.channel.size() + b.size() > 29) fail(l[0], "more than 29 channel parameters");
+      p.channel.insert(p.channel.end(), b.begin(), b.end());
+    } else if (w == "limit") {
+      wantCount(l, 2, "limit VOICES");
+      p.limit = int(parseInteger(l[1], 0, 255, "voice limit"));
+    } else if (w == "mod") {
+      wantCount(l, 4, "mod SOURCE AMOUNT DESTINATION");
+      if (p.mods.size() / 3 >= 255) fail(l[0], "more than 255 modulation entries");
+      p.mods.push_back(modByte(l[1], true));
+      p.mods.push_back(std::uint8_t(parseInteger(l[2], 0, 127, "modulation amount")));
+      p.mods.push_back(modByte(l[3], false));
+    } else {
+      fail(l[0], "unknown word '" + w + "' in a patch (voice, channel, limit, mod, from, a parameter name, end)");
+    }
+  }
+
+  void finishPatch(PatchSource& p, const Token& end) {
+    // Parameters not given as byte lines start at 0; named ones are set on top.
+    if (p.voice.empty()) p.voice.assign(59, 0);
+    if (p.channel.empty()) p.channel.assign(29, 0);
+    if (p.voice.size() != 59)
+      fail(end, "patch has " + std::to_string(p.voice.size()) + " voice parameters, needs 59");
+    if (p.channel.size() != 29)
+      fail(end, "patch has " + std::to_string(p.channel.size()) + " channel parameters, needs 29");
+    if (p.limit < 0) fail(end, "patch has no voice limit (limit N)");
+    for (const auto& [index, value] : p.named) {
+      if (index < 59) {
+        p.voice[std::size_t(index)] = value;
+      } else {
+        p.channel[std::size_t(index - 59)] = value;
+      }
+    }
+    p.named.clear();
+    p.finished = true;
+  }
+
+  void bodyPass() {
+    int channel = -1;
+    int patch = -1;
+    std::string pattern;
+    Token blockAt;
+    for (auto& l : lines_) {
+      const std::string& w = l[0].text;
+      if (!pattern.empty()) {
+        if (w == "end") {
+          wantCount(l, 1, "end");
+          pattern.clear();
+        } else if (w == "play") {
+          fail(l[0], "a pattern cannot play another pattern");
+        } else {
+          patterns_[pattern].second.push_back(&l);
+        }
+        continue;
+      }
+      if (channel >= 0) {
+        if (w == "end") {
+          wantCount(l, 1, "end");
+          channel = -1;
+          continue;
+        }
+        channelLine(channel, l);
+        continue;
+      }
+      if (patch >= 0) {
+        if (w == "end") {
+          wantCount(l, 1, "end");
+          finishPatch(patches_[std::size_t(patch)], l[0]);
+          patch = -1;
+          continue;
+        }
+        patchLine(patches_[std::size_t(patch)], l);
+        continue;
+      }
+      if (w == "ticks_per_quarter" || w == "length_ticks" || w == "tempo") continue;
+      if (w == "channel") {
+        wantCount(l, 2, "channel N ... end");
+        channel = int(parseInteger(l[1], 0, 15, "channel"));
+        blockAt = l[0];
+      } else if (w == "patch") {
+        wantCount(l, 2, "patch PROGRAM ... end");
+        if (rawBankGiven_) fail(l[0], "patches cannot be mixed with a raw bank (bank at " + std::to_string(rawBankAt_.line) + ")");
+        int p = int(parseInteger(l[1], 0, 255, "program"));
+        if (std::size_t(p) >= patches_.size()) patches_.resize(std::size_t(p) + 1);
+        if (patches_[std::size_t(p)].defined)
+          fail(l[1], "patch " + std::to_string(p) + " is already defined at " +
+                         std::to_string(patches_[std::size_t(p)].where.line) + ":" +
+                         std::to_string(patches_[std::size_t(p)].where.col));
+        patches_[std::size_t(p)].defined = true;
+        patches_[std::size_t(p)].where = l[1];
+        patch = p;
+        blockAt = l[0];
+      } else if (w == "pattern") {
+        wantCount(l, 2, "pattern NAME ... end");
+        auto it = patterns_.find(l[1].text);
+        if (it != patterns_.end())
+          fail(l[1], "pattern '" + l[1].text + "' is already defined at " + std::to_string(it->second.first.line) + ":" +
+                         std::to_string(it->second.first.col));
+        patterns_[l[1].text].first = l[1];
+        pattern = l[1].text;
+        blockAt = l[0];
+      } else if (w == "bank") {
+        if (!patches_.empty()) fail(l[0], "a raw bank cannot be mixed with patch blocks");
+        if (!rawBankGiven_) rawBankAt_ = l[0];
+        rawBankGiven_ = true;
+        auto b = parseBytes(l, 1, 255, "bank byte");
+        rawBank_.insert(rawBank_.end(), b.begin(), b.end());
+        if (rawBank_.size() > kMaxPatchBank) fail(l[0], "the patch bank is over 1048576 bytes");
+      } else if (w == "globals") {
+        if (globalsGiven_) fail(l[0], "the global settings are already defined");
+        globalsGiven_ = true;
+        globals_ = parseBytes(l, 1, 255, "global setting");
+        if (globals_.size() > kMaxGlobalSettings) fail(l[0], "more than 16384 global setting bytes");
+      } else if (w == "text") {
+        wantCount(l, 3, "text SLOT \"PHONEMES\"");
+        int slot = int(parseInteger(l[1], 0, 255, "text slot"));
+        if (!l[2].quoted) fail(l[2], "text wants a quoted string");
+        if (l[2].text.find('\0') != std::string::npos) fail(l[2], "a text cannot hold a zero byte");
+        auto it = texts_.find(slot);
+        if (it != texts_.end())
+          fail(l[1], "text " + std::to_string(slot) + " is already defined at " + std::to_string(it->second.second.line) +
+                         ":" + std::to_string(it->second.second.col));
+        if (rawSpeechGiven_) fail(l[0], "texts cannot be mixed with raw speech bytes");
+        texts_[slot] = {l[2].text, l[1]};
+      } else if (w == "speech_bytes") {
+        if (!texts_.empty()) fail(l[0], "raw speech bytes cannot be mixed with texts");
+        rawSpeechGiven_ = true;
+        auto b = parseBytes(l, 1, 255, "speech byte");
+        rawSpeech_.insert(rawSpeech_.end(), b.begin(), b.end());
+      } else if (w == "end") {
+        fail(l[0], "'end' without a channel or patch block");
+      } else {
+        fail(l[0], "unknown word '" + w + "' (ticks_per_quarter, length_ticks, tempo, globals, patch, bank, text, pattern, channel)");
+      }
+    }
+    if (channel >= 0) fail(blockAt, "channel block has no 'end'");
+    if (patch >= 0) fail(blockAt, "patch block has no 'end'");
+    if (!pattern.empty()) fail(blockAt, "pattern block has no 'end'");
+    for (std::size_t p = 0; p < patches_.size(); ++p)
+      if (!patches_[p].defined)
+        fail(patches_.back().where, "patch " + std::to_string(p) + " is missing (programs run from 0 without gaps)");
+  }
+
+  // Appends one list as planes; deltas from tick 0 for the first event.
+  void putList(std::vector<std::uint8_t>& out, std::vector<Event>& list, int values) {
+    std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    std::size_t n = list.size();
+    std::vector<std::uint32_t> deltas(n);
+    std::uint64_t prev = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t d = list[i].tick - prev;
+      if (d > kMaxDelta)
+        fail(list[i].where, "this event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
+      deltas[i] = std::uint32_t(d);
+      prev = list[i].tick;
+    }
+    for (int b = 0; b < 3; ++b)
+      for (std::size_t i = 0; i < n; ++i) out.push_back(std::uint8_t(deltas[i] >> (8 * b)));
+    for (int v = 0; v < values; ++v) {
+      std::uint8_t running = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(std::uint8_t(list[i].v[v] - running));
+        running = list[i].v[v];
+      }
+    }
+  }
+
+  std::vector<std::uint8_t> assemble() {
+    std::uint64_t last = 0;
+    for (const TempoEvent& e : tempo_) last = std::max(last, e.tick);
+    for (auto& ch : channels_)
+      for (auto& list : ch.lists)
+        for (const Event& e : list) last = std::max(last, e.tick);
+    std::vector<std::uint8_t> out;
+    putU32(out, ticksPerQuarter_);
+    if (!lengthGiven_) {
+      if (last > 0xFFFFFFFFull) throw SourceError{1, 1, "the song is longer than 4294967295 ticks"};
+      lengthTicks_ = std::uint32_t(last);
+    }
+    putU32(out, lengthTicks_);
+    putU32(out, std::uint32_t(tempo_.size()));
+    std::uint64_t prev = 0;
+    for (int b = 0; b < 3; ++b) {
+      prev = 0;
+      for (const TempoEvent& e : tempo_) {
+        std::uint64_t d = e.tick - prev;
+        if (d > kMaxDelta) fail(e.where, "this tempo event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
+        out.push_back(std::uint8_t(d >> (8 * b)));
+        prev = e.tick;
+      }
+    }
+    for (const TempoEvent& e : tempo_) putU32(out, e.tempo);
+    for (int s = 0; s < 3; ++s)
+      for (const TempoEvent& e : tempo_) out.push_back(e.sig[s]);
+    for (int c = 0; c < kSongChannels; ++c) {
+      ChannelSource& ch = channels_[c];
+      if (ch.lists[kNoteList].empty()) {
+        for (int l = 1; l < kListsPerChannel; ++l)
+          if (!ch.lists[l].empty())
+            fail(ch.lists[l][0].where, "channel " + std::to_string(c) +
+                                           " has no notes, so its other events cannot be stored (a channel without notes is empty)");
+        putU32(out, 0);
+        continue;
+      }
+      for (int l = 0; l < kListsPerChannel; ++l) {
+        putU32(out, std::uint32_t(ch.lists[l].size()));
+        putList(out, ch.lists[l], songListValues(l));
+      }
+    }
+    putU32(out, std::uint32_t(globals_.size()));
+    out.insert(out.end(), globals_.begin(), globals_.end());
+    std::vector<std::uint8_t> bank = rawBank_;
+    if (!patches_.empty()) {
+      std::uint32_t offset = std::uint32_t(4 * patches_.size());
+      for (const PatchSource& p : patches_) {
+        putU32(bank, offset);
+        offset += std::uint32_t(90 + p.mods.size());
+      }
+      for (const PatchSource& p : patches_) {
+        bank.insert(bank.end(), p.voice.begin(), p.voice.end());
+        bank.insert(bank.end(), p.channel.begin(), p.channel.end());
+        bank.push_back(std::uint8_t(p.limit));
+        bank.push_back(std::uint8_t(p.mods.size() / 3));
+        bank.insert(bank.end(), p.mods.begin(), p.mods.end());
+      }
+      if (bank.size() > kMaxPatchBank) fail(patches_.back().where, "the patch bank is over 1048576 bytes");
+    }
+    putU32(out, std::uint32_t(bank.size()));
+    out.insert(out.end(), bank.begin(), bank.end());
+    std::vector<std::uint8_t> speech = rawSpeech_;
+    if (!texts_.empty()) {
+      std::uint32_t count = std::uint32_t(texts_.rbegin()->first + 1);
+      putU32(speech, count);
+      std::uint32_t offset = 4 + 4 * count;
+      std::vector<std::uint8_t> body;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        putU32(speech, offset + std::uint32_t(body.size()));
+        auto it = texts_.find(int(k));
+        if (it != texts_.end()) body.insert(body.end(), it->second.first.begin(), it->second.first.end());
+        body.push_back(0);
+      }
+      speech.insert(speech.end(), body.begin(), body.end());
+      if (speech.size() >= kNoTextsFrom) fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
+    }
+    putU32(out, std::uint32_t(speech.size()));
+    out.insert(out.end(), speech.begin(), speech.end());
+    return out;
+  }
+};
+
+std::string quoteText(const char* s) {
+  std::string out = "\"";
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 32 || c >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+void dumpBytes(std::ostringstream& o, const char* word, const std::uint8_t* b, std::size_t n, std::size_t perLine,
+               const char* indent = "") {
+  for (std::size_t i = 0; i < n; i += perLine) {
+    o << indent << word;
+    for (std::size_t j = i; j < std::min(n, i + perLine); ++j) o << ' ' << int(b[j]);
+    o << '\n';
+  }
+}
+
+bool canonicalBank(const std::uint8_t* bank, std::uint32_t size) {
+  if (size < 4) return false;
+  std::uint32_t first = readU32(bank);
+  if (first == 0 || first % 4 != 0 || first > size) return false;
+  std::uint32_t count = first / 4;
+  std::uint64_t expected = first;
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (readU32(bank + 4 * p) != expected) return false;
+    if (expected + 90 > size) return false;
+    expected += 90 + 3u * bank[expected + 89];
+    if (expected > size) return false;
+  }
+  return expected == size;
+}
+
+bool canonicalSpeech(const SongImage& img) {
+  if (img.speechSize == 0) return true;
+  if (img.speechSize >= kNoTextsFrom || img.textCount == 0) return false;
+  std::uint64_t expected = 4 + 4ull * img.textCount;
+  for (std::uint32_t k = 0; k < img.textCount; ++k) {
+    if (readU32(img.speech + 4 + 4 * k) != expected) return false;
+    expected += std::strlen(img.texts[k]) + 1;
+  }
+  return expected == img.speechSize;
+}
+
+}  // namespace
+
+std::int64_t gridBeatsToTicks(double beats, std::uint32_t ticksPerQuarter, std::uint32_t microsecondsPerQuarter) {
+  double samplesPerTick = double(std::uint64_t(441) * microsecondsPerQuarter) / (double(ticksPerQuarter) * 10000.0);
+  return std::llround(beats * kGridBeatSamples / samplesPerTick);
+}
+
+std::string compileSongSource(const std::string& text, const std::string& file, std::vector<std::uint8_t>* image) {
+  try {
+    Compiler c;
+    *image = c.run(text);
+  } catch (const SourceError& e) {
+    return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
+  }
+  SongImage check;
+  std::string problem = parseSongImage(image->data(), image->size(), &check);
+  if (!problem.empty()) return file + ": the compiled image does not check: " + problem;
+  return "";
+}
+
+std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text) {
+  SongImage img;
+  std::string problem = parseSongImage(data, size, &img);
+  if (!problem.empty()) return problem;
+  std::ostringstream o;
+  o << "# song image of " << size << " bytes; positions in ticks\n";
+  o << "ticks_per_quarter " << img.ticksPerQuarter << "\n";
+  o << "length_ticks " << img.lengthTicks << "\n";
+  std::uint64_t tick = 0;
+  for (std::uint32_t i = 0; i < img.tempo.count; ++i) {
+    tick += img.tempo.delta(i);
+    o << "tempo t" << tick << ' ' << img.tempo.tempo(i) << ' ' << int(img.tempo.signature(0, i)) << ' '
+      << int(img.tempo.signature(1, i)) << ' ' << int(img.tempo.signature(2, i)) << "\n";
+  }
+  if (img.globalsSize > 0) dumpBytes(o, "globals", img.globals, img.globalsSize, img.globalsSize);
+  if (img.patchBankSize > 0) {
+    if (canonicalBank(img.patchBank, img.patchBankSize)) {
+      std::uint32_t count = readU32(img.patchBank) / 4;
+      for (std::uint32_t p = 0; p < count; ++p) {
+        const std::uint8_t* prog = img.patchBank + readU32(img.patchBank + 4 * p);
+        o << "patch " << p << "\n";
+        dumpBytes(o, "voice", prog, 59, 59, "  ");
+        dumpBytes(o, "channel", prog + 59, 29, 29, "  ");
+        o << "  limit " << int(prog[88]) << "\n";
+        for (int m = 0; m < prog[89]; ++m)
+          o << "  mod " << int(prog[90 + 3 * m]) << ' ' << int(prog[91 + 3 * m]) << ' ' << int(prog[92 + 3 * m]) << "\n";
+        o << "end\n";
+      }
+    } else {
+      dumpBytes(o, "bank", img.patchBank, img.patchBankSize, 32);
+    }
+  }
+  if (canonicalSpeech(img)) {
+    for (std::uint32_t k = 0; k < img.textCount; ++k) o << "text " << k << ' ' << quoteText(img.texts[k]) << "\n";
+  } else {
+    dumpBytes(o, "speech_bytes", img.speech, img.speechSize, 32);
+  }
+  static const char* const kinds[kListsPerChannel] = {"on", "program", "bend", "cc 1", "cc 2", "cc 3", "cc 4",
+                                                      "cc 5", "cc 6", "cc 7"};
+  for (int c = 0; c < kSongChannels; ++c) {
+    const SongChannel& ch = img.channels[c];
+    if (!ch.used) continue;
+    o << "channel " << c << "\n";
+    for (int l : {int(kProgramList), 3, 4, 5, 6, 7, 8, 9, int(kBendList), int(kNoteList)}) {
+      const EventList& list = ch.lists[l];
+      std::uint64_t t = 0;
+      std::uint8_t value[2] = {0, 0};
+      for (std::uint32_t i = 0; i < list.count; ++i) {
+        t += list.delta(i);
+        for (int v = 0; v < songListValues(l); ++v) value[v] = std::uint8_t(value[v] + list.value(v, i));
+        o << "  " << kinds[l] << " t" << t << ' ' << int(value[0]);
+        if (songListValues(l) == 2) o << ' ' << int(value[1]);
+        o << "\n";
+      }
+    }
+    o << "end\n";
+  }
+  *text = o.str();
+  return "";
+}
+
+std::string embedSongImage(const std::vector<std::uint8_t>& image) {
+  std::ostringstream o;
+  o << "// Generated by vextal-song embed from the song source: the show's song image.\n";
+  o << "#include \"music/embedded_song.h\"\n\n";
+  o << "const std::uint8_t kEmbeddedSong[] = {";
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    if (i % 20 == 0) o << "\n ";
+    o << ' ' << int(image[i]) << ',';
+  }
+  if (image.empty()) o << "0";
+  o << "\n};\nconst std::size_t kEmbeddedSongSize = " << image.size() << ";\n";
+  return o.str();
+}

@@ -1,0 +1,20 @@
+// The readable song source: compiling it into a song image and dumping an image back as source
+// (compile, dump, compile gives the same bytes). Any thread; no global state. The format is
+// described in song/README.md.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Compiles `text` (named `file` in messages). Returns "" and the image, or the first error as
+// "file:line:column: message".
+std::string compileSongSource(const std::string& text, const std::string& file, std::vector<std::uint8_t>* image);
+// Writes a parsed-and-checked image as source text. Returns "" or why the image is refused.
+std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text);
+// A C++ source defining kEmbeddedSong / kEmbeddedSongSize with the image's bytes.
+std::string embedSongImage(const std::vector<std::uint8_t>& image);
+
+// Ticks of the picture grid position `beats` (0 = bar 1 beat 1; 19 600 samples a beat) under a
+// single tempo, rounded to the nearest tick: the arithmetic the compiler uses for one tempo.
+std::int64_t gridBeatsToTicks(double beats, std::uint32_t ticksPerQuarter, std::uint32_t microsecondsPerQuarter);

@@ -1,0 +1,123 @@
+// vextal-song: the song tool. `compile SRC -o IMG [--cpp FILE.cpp]` builds a song image from a
+// song source (and optionally the C++ file that embeds it), `dump IMG [-o SRC]` writes an image
+// back as source, `check IMG` checks an image. The source format is described in song/README.md.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "music/song_image.h"
+#include "song_source.h"
+
+namespace {
+int usage() {
+  std::fprintf(stderr,
+               "usage: vextal-song compile SRC -o IMG [--cpp FILE.cpp]\n"
+               "       vextal-song dump IMG [-o SRC]\n"
+               "       vextal-song check IMG\n");
+  return 2;
+}
+
+bool readFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Writes through a temporary name, so a failure leaves nothing half-written under `path`.
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  std::string command = args[0];
+  std::string input, output, cpp;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (args[i] == "--cpp" && i + 1 < args.size()) {
+      cpp = args[++i];
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      std::fprintf(stderr, "vextal-song: unknown option '%s'\n", args[i].c_str());
+      return usage();
+    } else if (input.empty()) {
+      input = args[i];
+    } else {
+      return usage();
+    }
+  }
+  if (input.empty()) return usage();
+  std::string bytes;
+  if (!readFile(input, &bytes)) {
+    std::fprintf(stderr, "vextal-song: cannot read '%s'\n", input.c_str());
+    return 1;
+  }
+  if (command == "compile") {
+    if (output.empty()) return usage();
+    std::vector<std::uint8_t> image;
+    std::string error = compileSongSource(bytes, input, &image);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    if (!writeFile(output, std::string(image.begin(), image.end())) || (!cpp.empty() && !writeFile(cpp, embedSongImage(image)))) {
+      std::fprintf(stderr, "vextal-song: cannot write '%s'\n", output.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (command == "dump") {
+    std::string text;
+    std::string error = dumpSongImage(data, bytes.size(), &text);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vextal-song: %s: %s\n", input.c_str(), error.c_str());
+      return 1;
+    }
+    if (output.empty()) {
+      std::cout << text;
+    } else if (!writeFile(output, text)) {
+      std::fprintf(stderr, "vextal-song: cannot write '%s'\n", output.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (command == "check") {
+    SongImage image;
+    std::string error = parseSongImage(data, bytes.size(), &image);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vextal-song: %s: %s\n", input.c_str(), error.c_str());
+      return 1;
+    }
+    int used = 0;
+    for (const SongChannel& c : image.channels) used += c.used ? 1 : 0;
+    std::printf("%s: ok: %zu bytes, %u ticks per quarter, length %u ticks, %u tempo events, %d channels used, "
+                "%u bytes of patches, %u speech texts\n",
+                input.c_str(), bytes.size(), image.ticksPerQuarter, image.lengthTicks, image.tempo.count, used,
+                image.patchBankSize, image.textCount);
+    return 0;
+  }
+  return usage();
+}
