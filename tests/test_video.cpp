@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "shell/video_output.h"
+#include "shell/video_soundtrack.h"
 
 namespace {
 int run(const std::string& command, std::string* output = nullptr) {
@@ -60,4 +62,51 @@ TEST(Video, FailuresSayWhyAndLeaveNothingUnderTheFinalName) {
   EXPECT_EQ(run(show + " --size 64x64 --end 0.2 --video bad.wav", &out), 1);
   EXPECT_FALSE(exists("bad.wav"));
   EXPECT_FALSE(exists(".bad.part.wav"));
+}
+
+TEST(Video, SoundtrackEndsWithTheLastFrame) {
+  EXPECT_DOUBLE_EQ(soundtrackEnd(150.0, 152.0, 30), 152.0);
+  EXPECT_NEAR(soundtrackEnd(0.0, 202.666672, 60), 12160.0 / 60.0, 1e-9);
+  EXPECT_DOUBLE_EQ(soundtrackEnd(10.0, 10.5, 20), 10.5);
+  EXPECT_DOUBLE_EQ(soundtrackEnd(5.0, 5.0, 60), 5.0);
+}
+
+// With sound (the default) the video carries the song of its span as a 44.1 kHz stereo stream
+// that starts with the first frame and lasts as long as the frames; --no-sound makes it silent.
+// The temporary soundtrack is gone afterwards.
+TEST(Video, TheSoundtrackCoversExactlyTheFrames) {
+  char folder[] = "/tmp/vextal-video-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string tmp = std::string("TMPDIR=") + folder + " ";
+  std::remove("with_sound.mp4");
+  std::remove("without_sound.mp4");
+  std::string out;
+  ASSERT_EQ(run(tmp + show + " --size 160x90 --start 20 --end 20.5 --fps 20 --video with_sound.mp4", &out), 0) << out;
+  ASSERT_EQ(run(tmp + show + " --no-sound --size 160x90 --start 20 --end 20.5 --fps 20 --video without_sound.mp4", &out),
+            0)
+      << out;
+  EXPECT_EQ(run(std::string("rmdir ") + folder), 0) << "the temporary soundtrack was left in " << folder;
+
+  std::string streams;
+  ASSERT_EQ(run("ffprobe -v error -show_entries stream=codec_type,start_time,duration,sample_rate,channels "
+                "-of csv=p=0 with_sound.mp4",
+                &streams),
+            0);
+  double videoStart = -1, videoDuration = -1, audioStart = -1, audioDuration = -1;
+  int rate = 0, channels = 0;
+  for (std::size_t at = 0; at < streams.size();) {
+    std::size_t end = streams.find('\n', at);
+    std::string l = streams.substr(at, end - at);
+    at = end == std::string::npos ? streams.size() : end + 1;
+    if (std::sscanf(l.c_str(), "video,%lf,%lf", &videoStart, &videoDuration) == 2) continue;
+    std::sscanf(l.c_str(), "audio,%d,%d,%lf,%lf", &rate, &channels, &audioStart, &audioDuration);
+  }
+  EXPECT_DOUBLE_EQ(videoDuration, 0.5) << streams;
+  EXPECT_EQ(rate, 44100) << streams;
+  EXPECT_EQ(channels, 2) << streams;
+  EXPECT_DOUBLE_EQ(audioStart, videoStart) << streams;
+  EXPECT_NEAR(audioDuration, videoDuration, 0.5 / 20.0) << streams;  // within half a frame
+
+  ASSERT_EQ(run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 without_sound.mp4", &streams), 0);
+  EXPECT_EQ(streams, "video\n");
 }
