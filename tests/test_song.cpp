@@ -31,6 +31,21 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
 }
 
+// The smallest bank the synthesizer accepts: a one-entry offset table and one program of 90 zero
+// bytes (no modulation entries).
+std::vector<std::uint8_t> minimalBank() {
+  std::vector<std::uint8_t> bank(94, 0);
+  bank[0] = 4;
+  return bank;
+}
+
+// The same bank as a song-source line.
+std::string minimalBankLine() {
+  std::string line = "bank 4 0 0 0";
+  for (int i = 0; i < 90; ++i) line += " 0";
+  return line + "\n";
+}
+
 struct ImageBuilder {
   std::uint32_t ticksPerQuarter = 128;
   std::uint32_t lengthTicks = 0;
@@ -40,7 +55,7 @@ struct ImageBuilder {
     EventPlanes lists[kListsPerChannel];
   } channels[kSongChannels];
   std::vector<std::uint8_t> globals = std::vector<std::uint8_t>(23, 0);
-  std::vector<std::uint8_t> bank;
+  std::vector<std::uint8_t> bank = minimalBank();
   std::vector<std::uint8_t> speech;
   // Byte offsets of the sections in the last build.
   std::size_t tempoAt = 0, channelsAt = 0, globalsAt = 0, bankAt = 0, speechAt = 0;
@@ -472,9 +487,12 @@ TEST(SongTool, CompileDumpCompileGivesTheSameBytes) {
   ASSERT_EQ(dumpSongImage(first.data(), first.size(), &dumped), "");
   ASSERT_EQ(compileSongSource(dumped, "dumped.song", &second), "") << dumped.substr(0, 400);
   EXPECT_EQ(first, second);
-  // A hand-made image with several lists and a raw (non-table) bank also survives.
+  // A hand-made image with several lists and a raw bank (one program with a modulation entry
+  // and two spare bytes after it) also survives.
   ImageBuilder b = fullImage();
-  b.bank = {1, 2, 3};
+  b.bank = minimalBank();
+  b.bank[4 + 89] = 1;
+  b.bank.insert(b.bank.end(), {9, 98, 4, 7, 7});
   std::vector<std::uint8_t> bytes = b.build();
   ASSERT_EQ(dumpSongImage(bytes.data(), bytes.size(), &dumped), "");
   ASSERT_EQ(compileSongSource(dumped, "dumped.song", &second), "") << dumped;
@@ -483,7 +501,7 @@ TEST(SongTool, CompileDumpCompileGivesTheSameBytes) {
 }
 
 std::uint32_t firstNoteTick(const std::string& body, std::string* error = nullptr) {
-  std::string source = "ticks_per_quarter 128\ntempo t0 371519\nchannel 0\n" + body + "\nend\n";
+  std::string source = "ticks_per_quarter 128\ntempo t0 371519\nchannel 0\n" + body + "\nend\n" + minimalBankLine();
   std::vector<std::uint8_t> bytes;
   std::string e = compileSongSource(source, "t.song", &bytes);
   if (error) *error = e;
@@ -508,7 +526,7 @@ TEST(SongTool, GridPositionsRoundToTheNearestTick) {
 
 TEST(SongTool, NoteNamesLengthsAndPatterns) {
   std::string source =
-      "tempo t0 371519\n"
+      "tempo t0 371519\n" + minimalBankLine() +
       "pattern hit\n  note 1:1 A3 100 1/2\nend\n"
       "channel 1\n  note 1:1 C3 90 t10\n  on 1:2 F#2 80\n  off 1:3 Bb1\n  play hit 2:1 2 4\nend\n";
   std::vector<std::uint8_t> bytes;
@@ -535,7 +553,7 @@ TEST(SongTool, NoteNamesLengthsAndPatterns) {
 }
 
 TEST(SongTool, ChordsAndShiftedPatterns) {
-  std::string source =
+  std::string source = minimalBankLine() +
       "pattern riff\n  note 1:1 C3 100 1\n  note 1:2 E3,G3 90 1\nend\n"
       "channel 0\n  play riff 1:1\n  play riff 2:1 1 0 shift -12\n  play riff 3:1 2 4 shift 7\nend\n";
   std::vector<std::uint8_t> bytes;

@@ -1,19 +1,553 @@
-// Silent stand-in synthesizer: takes the messages and renders silence.
+// Synthesizer engine: patch bank checks, channel messages, voice allocation, modulation matrix
+// and the block loop. Audio feeder thread.
 #include "music/synth.h"
 
-#include <algorithm>
+#include <cmath>
+#include <cstring>
 
-std::string Synth::checkPatchBank(const std::uint8_t*, std::size_t) { return ""; }
-void Synth::initialise(const std::uint8_t*, std::size_t, int) {}
-void Synth::setGlobals(const std::uint8_t*) {}
-void Synth::setTexts(const char* const*) {}
-void Synth::processEvents(const std::uint8_t*) {}
+#include "music/dsp_math.h"
+
+namespace {
+
+constexpr int kProgramHeader = 90;  // 59 voice + 29 channel parameters, limit, entry count
+constexpr int kLimitByte = 88;
+constexpr int kModCountByte = 89;
+
+std::uint32_t readU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool blockFinite(const float* b, int count) {
+  float check = 0.0f;
+  for (int i = 0; i < count; ++i) check += b[i] * 0.0f;
+  return std::isfinite(check);
+}
+
+// Number of programs when the bank is usable, else 0; the same checks as checkPatchBank but
+// without building a message, so the audio thread never allocates.
+int usablePrograms(const std::uint8_t* bank, std::size_t size) {
+  if (bank == nullptr || size < 4) return 0;
+  const std::uint64_t table = readU32(bank);
+  if (table < 4 || table > size) return 0;
+  for (std::uint64_t p = 0; p < table / 4; ++p) {
+    const std::uint64_t offset = readU32(bank + 4 * p);
+    if (offset + kProgramHeader > size) return 0;
+    if (offset + kProgramHeader + 3u * bank[offset + kModCountByte] > size) return 0;
+  }
+  return static_cast<int>(table / 4);
+}
+
+}  // namespace
+
+std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
+  if (bank == nullptr || size < 4) return "the patch bank is empty (" + std::to_string(size) + " bytes)";
+  const std::uint64_t table = readU32(bank);
+  if (table < 4) return "the patch bank's offset table is empty (first offset " + std::to_string(table) + ")";
+  if (table > size) {
+    return "the patch bank's offset table of " + std::to_string(table) + " bytes runs past the bank of " +
+           std::to_string(size) + " bytes";
+  }
+  const std::uint64_t count = table / 4;
+  for (std::uint64_t p = 0; p < count; ++p) {
+    const std::uint64_t offset = readU32(bank + 4 * p);
+    if (offset + kProgramHeader > size) {
+      return "program " + std::to_string(p) + " at offset " + std::to_string(offset) +
+             " runs past the patch bank of " + std::to_string(size) + " bytes";
+    }
+    const std::uint64_t entries = bank[offset + kModCountByte];
+    if (offset + kProgramHeader + 3 * entries > size) {
+      return "program " + std::to_string(p) + " at offset " + std::to_string(offset) + ": its " +
+             std::to_string(entries) + " modulation entries run past the patch bank of " +
+             std::to_string(size) + " bytes";
+    }
+  }
+  return "";
+}
+
+void Synth::setEffects(SynthEffects* effects) {
+  effects_ = effects ? effects : defaultEffects();
+  if (ready_) effects_->reset(rc_);
+}
+
+void Synth::setSpeech(SynthSpeech* speech) {
+  speech_ = speech ? speech : defaultSpeech();
+  if (ready_) speech_->reset(rc_);
+}
+
+void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate) {
+  patchBank_ = patchBank;
+  patchBankSize_ = patchBankSize;
+  // An unusable bank leaves the engine running but every note-on ignored.
+  programCount_ = usablePrograms(patchBank, patchBankSize);
+  sampleRate_ = sampleRate;
+  rc_ = RateConstants::forSampleRate(sampleRate);
+  ready_ = sampleRate > 0;
+
+  runningStatus_ = 0;
+  noteCounter_ = 0;
+  blockLeft_ = 0;
+  std::memset(voiceAge_, 0, sizeof voiceAge_);
+  std::memset(lastVoice_, 0, sizeof lastVoice_);
+  std::memset(channelState_, 0, sizeof channelState_);
+  std::memset(voiceParams_, 0, sizeof voiceParams_);
+  std::memset(channelParams_, 0, sizeof channelParams_);
+  std::memset(globalParams_, 0, sizeof globalParams_);
+  for (int v = 0; v < kVoiceCount; ++v) {
+    voiceChannel_[v] = -1;
+    voices_[v] = Voice{};
+    voices_[v].reset();
+  }
+  for (auto& s : channelState_) s[7] = 127;
+  masterDc_.reset();
+  lowCutCoef_ = highCutCoef_ = 0.0f;
+  low1_[0] = low1_[1] = low2_[0] = low2_[1] = 0.0f;
+  std::memset(master_, 0, sizeof master_);
+  effects_->reset(rc_);
+  speech_->reset(rc_);
+}
+
+void Synth::setGlobals(const std::uint8_t* bytes) {
+  if (bytes == nullptr) return;
+  for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
+  effects_->setGlobals(globalParams_);
+  const float lc = (globalParams_[11] + 1.0f) / 128.0f;
+  const float hc = (globalParams_[12] + 1.0f) / 128.0f;
+  lowCutCoef_ = lc * lc;
+  highCutCoef_ = hc * hc;
+}
+
+void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
+
+const std::uint8_t* Synth::programData(int program) const {
+  if (program < 0 || program >= programCount_) return nullptr;
+  return patchBank_ + readU32(patchBank_ + 4 * program);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event input
+
+void Synth::processEvents(const std::uint8_t* bytes) {
+  if (bytes == nullptr) return;
+  std::size_t i = 0;
+  for (;;) {
+    std::uint8_t b = bytes[i++];
+    if (b & 0x80) {
+      if (b == 0xFD) return;
+      runningStatus_ = b;
+      if ((b & 0xF0) == 0xF0) {
+        // System messages carry no data bytes; 0xFF starts the synthesizer afresh.
+        if (b == 0xFF && ready_) initialise(patchBank_, patchBankSize_, sampleRate_);
+      }
+      continue;
+    }
+    if (!(runningStatus_ & 0x80)) return;  // data before any status
+    const std::uint8_t status = static_cast<std::uint8_t>(runningStatus_);
+    const int type = (status >> 4) & 7;
+    if (type == 7) continue;  // stray data after a system message
+    const bool two = type != 4 && type != 5;  // program change and channel pressure take one
+    std::uint8_t d2 = 0;
+    if (two) {
+      if (bytes[i] & 0x80) continue;  // truncated message: the status byte is read next
+      d2 = bytes[i++];
+    }
+    if (ready_) handleMessage(status, b, d2);
+  }
+}
+
+void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+  const int c = status & 0x0F;
+  switch ((status >> 4) & 7) {
+    case 0:  // note off
+      if (c == 15) speech_->noteOff();
+      noteOff(c, d1);
+      break;
+    case 1:  // note on
+      if (d2 == 0) {
+        if (c == 15) speech_->noteOff();
+        noteOff(c, d1);
+      } else {
+        if (c == 15) speech_->noteOn(d1, d2);
+        noteOn(c, d1, d2);
+      }
+      break;
+    case 3:  // control change
+      if (d1 >= 1 && d1 <= 7) {
+        channelState_[c][d1] = d2;
+        if (c == 15) speech_->controller(d1, d2);
+      } else if (d1 == 120) {
+        for (int v = 0; v < kVoiceCount; ++v) {
+          if (voiceChannel_[v] == c) {
+            voices_[v] = Voice{};
+            voices_[v].reset();
+            voiceChannel_[v] = -1;
+          }
+        }
+      } else if (d1 >= 123) {
+        if (c == 15) speech_->noteOff();
+        for (int v = 0; v < kVoiceCount; ++v)
+          if (voiceChannel_[v] == c) voices_[v].release();
+      }
+      break;
+    case 4: {  // program change; a program the bank does not hold is ignored
+      const int p = d1 & 0x7F;
+      if (p >= programCount_) break;
+      if (p != channelState_[c][0]) {
+        channelState_[c][0] = static_cast<std::uint8_t>(p);
+        for (int v = 0; v < kVoiceCount; ++v)
+          if (voiceChannel_[v] == c) voiceChannel_[v] = -1;
+      }
+      for (int k = 1; k <= 6; ++k) channelState_[c][k] = 0;
+      break;
+    }
+    default:  // polyphonic pressure, channel pressure, pitch bend: no effect
+      break;
+  }
+}
+
+void Synth::noteOff(int c, int note) {
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] == c && voices_[v].note == note && voices_[v].gate) {
+      voices_[v].release();
+      return;
+    }
+  }
+}
+
+int Synth::allocateVoice(int c, int limit) const {
+  int owned = 0;
+  for (int v = 0; v < kVoiceCount; ++v) owned += voiceChannel_[v] == c;
+  int best = -1;
+  if (owned < limit) {
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (voiceChannel_[v] < 0) return v;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (!voices_[v].gate && (best < 0 || voiceAge_[v] < voiceAge_[best])) best = v;
+    if (best >= 0) return best;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (best < 0 || voiceAge_[v] < voiceAge_[best]) best = v;
+    return best;
+  }
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] == c && !voices_[v].gate && (best < 0 || voiceAge_[v] < voiceAge_[best])) best = v;
+  if (best >= 0) return best;
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] == c && (best < 0 || voiceAge_[v] < voiceAge_[best])) best = v;
+  return best;
+}
+
+void Synth::noteOn(int c, int note, int velocity) {
+  const std::uint8_t* prog = programData(channelState_[c][0]);
+  if (prog == nullptr) return;
+  const int v = allocateVoice(c, prog[kLimitByte]);
+  if (v < 0) return;
+  voiceChannel_[v] = c;
+  lastVoice_[c] = v;
+  voiceAge_[v] = noteCounter_++;
+  modulateVoice(v);
+  voices_[v].updateParameters(voiceParams_[v], rc_);
+  voices_[v].startNote(note, velocity, rc_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modulation matrix
+
+float Synth::modulationSource(int v, int c, int s) const {
+  const Voice& vo = voices_[v];
+  if (s == 0) return vo.velocity;
+  if (s <= 7) return static_cast<float>(channelState_[c][s]);
+  switch (s) {
+    case 8: return vo.env[0].output;
+    case 9: return vo.env[1].output;
+    case 10: return vo.lfo[0].output;
+    case 11: return vo.lfo[1].output;
+    default: return 2.0f * static_cast<float>(vo.note - 48);
+  }
+}
+
+namespace {
+inline float clamp128(float x) { return x > 0.0f ? (x < 128.0f ? x : 128.0f) : 0.0f; }
+}
+
+void Synth::modulateVoice(int v) {
+  const int c = voiceChannel_[v];
+  const std::uint8_t* prog = programData(channelState_[c][0]);
+  float* p = voiceParams_[v];
+  if (prog == nullptr) return;
+  for (int d = 0; d < kVoiceParamCount; ++d) p[d] = static_cast<float>(prog[d]);
+  const int m = prog[kModCountByte];
+  for (int e = 0; e < m; ++e) {
+    const std::uint8_t* entry = prog + kProgramHeader + 3 * e;
+    const int d = entry[2];
+    if (d >= kVoiceParamCount) continue;
+    const float amount = 2.0f * static_cast<float>(entry[1] - 64) / 128.0f;
+    p[d] = clamp128(p[d] + modulationSource(v, c, entry[0]) * amount);
+  }
+}
+
+void Synth::modulateChannel(int c) {
+  const std::uint8_t* prog = programData(channelState_[c][0]);
+  float* p = channelParams_[c];
+  if (prog == nullptr) return;
+  for (int d = 0; d < kChannelParamCount; ++d) p[d] = static_cast<float>(prog[kVoiceParamCount + d]);
+  const int v = lastVoice_[c];
+  const int m = prog[kModCountByte];
+  for (int e = 0; e < m; ++e) {
+    const std::uint8_t* entry = prog + kProgramHeader + 3 * e;
+    const int d = entry[2] - kVoiceParamCount;
+    if (d < 0 || d >= kChannelParamCount) continue;
+    const float amount = 2.0f * static_cast<float>(entry[1] - 64) / 128.0f;
+    p[d] = clamp128(p[d] + modulationSource(v, c, entry[0]) * amount);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block loop
+
 void Synth::renderFrames(float* left, int count, float* right, int add) {
-  if (add || count <= 0) return;
-  if (right) {
-    std::fill_n(left, count, 0.0f);
-    std::fill_n(right, count, 0.0f);
-  } else {
-    std::fill_n(left, 2 * count, 0.0f);
+  if (left == nullptr || count <= 0) return;
+  const int bs = rc_.blockSize;
+  while (count > 0) {
+    if (blockLeft_ == 0) {
+      if (ready_) computeBlock(); else std::memset(master_, 0, sizeof master_);
+      blockLeft_ = static_cast<std::uint32_t>(bs);
+    }
+    const int n = count < static_cast<int>(blockLeft_) ? count : static_cast<int>(blockLeft_);
+    const float* src = master_ + 2 * (bs - static_cast<int>(blockLeft_));
+    if (right == nullptr) {
+      if (add) for (int i = 0; i < 2 * n; ++i) left[i] += src[i];
+      else std::memcpy(left, src, sizeof(float) * 2 * static_cast<std::size_t>(n));
+      left += 2 * n;
+    } else {
+      for (int i = 0; i < n; ++i) {
+        if (add) {
+          left[i] += src[2 * i];
+          right[i] += src[2 * i + 1];
+        } else {
+          left[i] = src[2 * i];
+          right[i] = src[2 * i + 1];
+        }
+      }
+      left += n;
+      right += n;
+    }
+    blockLeft_ -= static_cast<std::uint32_t>(n);
+    count -= n;
+  }
+}
+
+void Synth::computeBlock() {
+  const int n = rc_.blockSize;
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] < 0) continue;
+    modulateVoice(v);
+    voices_[v].updateParameters(voiceParams_[v], rc_);
+    voices_[v].controlTick(rc_);
+    if (voices_[v].env[0].state == Envelope::kOff) voiceChannel_[v] = -1;
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    modulateChannel(c);
+    effects_->updateChannel(c, channelParams_[c]);
+  }
+  speech_->controlTick();
+
+  const std::size_t stereoBytes = sizeof(float) * 2 * static_cast<std::size_t>(n);
+  const std::size_t monoBytes = sizeof(float) * static_cast<std::size_t>(n);
+  std::memset(master_, 0, stereoBytes);
+  std::memset(reverbSend_, 0, monoBytes);
+  std::memset(delaySend_, 0, monoBytes);
+  std::memset(auxA_, 0, stereoBytes);
+  std::memset(auxB_, 0, stereoBytes);
+  MixBuses buses;
+  buses.master = master_;
+  buses.reverbSend = reverbSend_;
+  buses.delaySend = delaySend_;
+  buses.auxA = auxA_;
+  buses.auxB = auxB_;
+  scratch_.auxA = auxA_;
+  scratch_.auxB = auxB_;
+
+  int owned[kChannelCount] = {};
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] >= 0) ++owned[voiceChannel_[v]];
+
+  {
+    int list[kVoiceCount];
+    int count = 0;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (voiceChannel_[v] >= 0 && !voices_[v].readsAuxBus()) list[count++] = v;
+    renderVoices(list, count, n);
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (owned[c] == 0) continue;
+    renderChannel(c, n);
+    if (c == 15) speech_->process(channelBuffer_, n);
+    effects_->processChannel(c, channelBuffer_, n, buses);
+    if (!blockFinite(channelBuffer_, 2 * n)) {
+      effects_->resetChannel(c);
+      continue;
+    }
+    effects_->distributeChannel(c, channelBuffer_, n, buses);
+  }
+
+  effects_->processSends(buses, n);
+  masterDc_.process(master_, n, rc_.dcPole);
+  masterEqualiser(n);
+  effects_->processMaster(master_, n);
+  if (!blockFinite(master_, 2 * n)) {
+    effects_->resetMaster();
+    masterDc_.reset();
+    low1_[0] = low1_[1] = low2_[0] = low2_[1] = 0.0f;
+    std::memset(master_, 0, stereoBytes);
+  }
+}
+
+// Renders the blocks of the given voices; voices whose filters share a key run their filters eight
+// at a time (the results are the same as one by one).
+void Synth::renderVoices(const int* list, int count, int n) {
+  bool grouped[kVoiceCount] = {};
+  for (int i = 0; i < count; ++i) {
+    if (grouped[i]) continue;
+    int group[kLanes];
+    group[0] = list[i];
+    int size = 1;
+    grouped[i] = true;
+    const int key = voices_[list[i]].filterKey();
+    for (int j = i + 1; j < count && size < kLanes; ++j) {
+      if (!grouped[j] && voices_[list[j]].filterKey() == key) {
+        group[size++] = list[j];
+        grouped[j] = true;
+      }
+    }
+    renderVoiceGroup(group, size, n);
+  }
+}
+
+// Mixes every voice of channel c into the channel buffer, in voice order. Voices that read an
+// aux bus are rendered now, when the lower channels have sent into it; the others were rendered
+// before the channel loop.
+void Synth::renderChannel(int c, int n) {
+  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  int list[kVoiceCount];
+  int count = 0;
+  for (int v = 0; v < kVoiceCount; ++v)
+    if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
+  renderVoices(list, count, n);
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] != c) continue;
+    if (voiceOk_[v]) {
+      voices_[v].mixInto(channelBuffer_, voiceBlock_[v], n);
+    } else {
+      // Last line of defence: a voice gone non-finite is reset, freed and not heard.
+      voices_[v] = Voice{};
+      voices_[v].reset();
+      voiceChannel_[v] = -1;
+    }
+  }
+}
+
+void Synth::renderVoiceGroup(const int* group, int size, int n) {
+  for (int l = 0; l < size; ++l) voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_);
+  if (size == 1) {
+    Voice& vo = voices_[group[0]];
+    vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);
+    voiceOk_[group[0]] = vo.renderShaping(voiceBlock_[group[0]], n, rc_);
+    return;
+  }
+  Voice& first = voices_[group[0]];
+  Filter* f1[kLanes];
+  Filter* f2[kLanes];
+  Lanes g1 = {}, g2 = {};
+  for (int k = 0; k < 2; ++k) {
+    spareFilters_[k] = first.filter[k];
+    spareFilters_[k].reset();
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    if (l < size) {
+      Voice& vo = voices_[group[l]];
+      f1[l] = &vo.filter[0];
+      f2[l] = &vo.filter[1];
+      g1[l] = vo.gain1;
+      g2[l] = vo.gain2;
+      const float* a = voiceBlock_[group[l]];
+      for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+    } else {
+      f1[l] = &spareFilters_[0];
+      f2[l] = &spareFilters_[1];
+      for (int i = 0; i < n; ++i) laneA_[i][l] = 0.0f;
+    }
+  }
+  if (first.filterKey() != 0) {
+    if (first.routing == 2) {
+      processFilterLanes(f2, laneA_, laneB_, n);
+      processFilterLanes(f1, laneA_, laneA_, n);
+      for (int i = 0; i < n; ++i) laneA_[i] = laneA_[i] * g1 + laneB_[i] * g2;
+    } else {
+      processFilterLanes(f1, laneA_, laneA_, n);
+      if (first.routing == 1) processFilterLanes(f2, laneA_, laneA_, n);
+    }
+  }
+  // Distortion per voice (its modes differ and some keep state), then the DC blockers together.
+  for (int l = 0; l < size; ++l) {
+    Voice& vo = voices_[group[l]];
+    if ((vo.distortion.mode & 15) == 0) continue;
+    float* a = voiceBlock_[group[l]];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    vo.distortion.processMono(a, n);
+    for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+  }
+  Lanes px = {}, py = {};
+  for (int l = 0; l < size; ++l) {
+    px[l] = voices_[group[l]].dcBlocker.previousIn;
+    py[l] = voices_[group[l]].dcBlocker.previousOut;
+  }
+  Lanes pole, e, check = {};
+  for (int l = 0; l < kLanes; ++l) {
+    pole[l] = rc_.dcPole;
+    e[l] = dsp::kEpsilon;
+  }
+  for (int i = 0; i < n; ++i) {
+    const Lanes x = laneA_[i];
+    Lanes y = (x - px + pole * py) + e;
+    y -= e;
+    px = x;
+    py = y;
+    laneA_[i] = y;
+    check += y * 0.0f;
+  }
+  for (int l = 0; l < size; ++l) {
+    Voice& vo = voices_[group[l]];
+    vo.dcBlocker.previousIn = px[l];
+    vo.dcBlocker.previousOut = py[l];
+    float* a = voiceBlock_[group[l]];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    voiceOk_[group[l]] = std::isfinite(check[l]);
+  }
+}
+
+void Synth::masterEqualiser(int n) {
+  const float lc = lowCutCoef_, hc = highCutCoef_;
+  for (int s = 0; s < 2; ++s) {
+    float l1 = low1_[s], l2 = low2_[s];
+    float* x = master_ + s;
+    if (hc == 1.0f) {
+      for (int i = 0; i < n; ++i) {
+        l1 += lc * (x[2 * i] - l1);
+        x[2 * i] = x[2 * i] - l1;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        l1 += lc * (x[2 * i] - l1);
+        const float h = x[2 * i] - l1;
+        l2 += hc * (h - l2);
+        x[2 * i] = l2;
+      }
+    }
+    // The low cut decays over ~16 000 samples after the music stops and would reach subnormal
+    // values after half a minute: far below any audible level it is flushed to zero.
+    if (std::fabs(l1) < 1e-15f) l1 = 0.0f;
+    if (std::fabs(l2) < 1e-15f) l2 = 0.0f;
+    low1_[s] = l1;
+    low2_[s] = l2;
   }
 }

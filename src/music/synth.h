@@ -1,14 +1,24 @@
-// The synthesizer's public face: patch bank check, initialisation, global settings, speech text
-// slots, channel-message input and the block renderer. Feeder thread (initialise and checks may
-// run on the main thread while the feeder is not inside the player).
-// This build carries a silent stand-in: it accepts everything and renders zeros.
+// The synthesizer engine: 64 voices over 16 channels, the patch bank with its modulation matrix,
+// channel messages, voice allocation and the 128-frame block loop with buses and master
+// equaliser. Audio feeder thread only (initialise/setGlobals/setTexts before playback or under
+// the audio lock). Nothing is allocated after construction.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "music/filter_lanes.h"
+#include "music/rate_constants.h"
+#include "music/show_effects.h"
+#include "music/speech_hook.h"
+#include "music/synth_hooks.h"
+#include "music/voice.h"
+
 class Synth {
  public:
+  static constexpr int kVoiceCount = 64;
+  static constexpr int kChannelCount = 16;
+
   // Checks a patch bank before use: "" when every program offset and modulation count stays
   // inside the bank, otherwise a message naming what is wrong and where.
   static std::string checkPatchBank(const std::uint8_t* bank, std::size_t size);
@@ -17,4 +27,93 @@ class Synth {
   void setTexts(const char* const* slots);             // 64 speech text slots (null = empty)
   void processEvents(const std::uint8_t* bytes);       // a 0xFD-terminated message buffer
   void renderFrames(float* left, int count, float* right, int add);
+
+  // Attach other channel/master effects or a speech synthesizer (null: the show's effects, or
+  // the dry mix without them; no speech).
+  void setEffects(SynthEffects* effects);
+  void setSpeech(SynthSpeech* speech);
+
+  // Read-only views for tests and meters.
+  int voiceOwner(int v) const { return voiceChannel_[v]; }
+  std::uint32_t voiceAge(int v) const { return voiceAge_[v]; }
+  const Voice& voice(int v) const { return voices_[v]; }
+  int program(int channel) const { return channelState_[channel][0]; }
+  int controller(int channel, int number) const { return channelState_[channel][number]; }
+  int programCount() const { return programCount_; }
+  const RateConstants& rates() const { return rc_; }
+
+ private:
+  const std::uint8_t* programData(int program) const;
+  void handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2);
+  void noteOn(int channel, int note, int velocity);
+  void noteOff(int channel, int note);
+  int allocateVoice(int channel, int limit) const;
+  float modulationSource(int voice, int channel, int source) const;
+  void modulateVoice(int v);
+  void modulateChannel(int c);
+  void computeBlock();
+  void renderVoices(const int* list, int count, int n);
+  void renderChannel(int c, int n);
+  void renderVoiceGroup(const int* group, int size, int n);
+  void masterEqualiser(int n);
+
+  // Patch bank and rates.
+  const std::uint8_t* patchBank_ = nullptr;
+  std::size_t patchBankSize_ = 0;
+  int programCount_ = 0;
+  int sampleRate_ = 0;
+  RateConstants rc_;
+  bool ready_ = false;
+
+  // Event and allocation state.
+  std::uint32_t runningStatus_ = 0;
+  std::uint32_t noteCounter_ = 0;
+  std::int32_t voiceChannel_[kVoiceCount] = {};
+  std::uint32_t voiceAge_[kVoiceCount] = {};
+  std::int32_t lastVoice_[kChannelCount] = {};
+  std::uint32_t blockLeft_ = 0;
+  std::uint8_t channelState_[kChannelCount][8] = {};
+
+  float voiceParams_[kVoiceCount][kVoiceParamCount] = {};
+  Voice voices_[kVoiceCount];
+  float channelParams_[kChannelCount][kChannelParamCount] = {};
+  float globalParams_[kGlobalParamCount] = {};
+
+  // Master DC blocker and equaliser.
+  StereoDcBlocker masterDc_;
+  float lowCutCoef_ = 0.0f, highCutCoef_ = 0.0f;
+  float low1_[2] = {}, low2_[2] = {};
+
+  // Block buffers.
+  VoiceScratch scratch_;
+  float channelBuffer_[2 * kMaxBlock] = {};
+  float reverbSend_[kMaxBlock] = {};
+  float delaySend_[kMaxBlock] = {};
+  float master_[2 * kMaxBlock] = {};
+  float auxA_[2 * kMaxBlock] = {};
+  float auxB_[2 * kMaxBlock] = {};
+
+  // Per-voice blocks of this block's voices, and lane buffers for grouped filters.
+  float voiceBlock_[kVoiceCount][kMaxBlock] = {};
+  bool voiceOk_[kVoiceCount] = {};
+  Lanes laneA_[kMaxBlock] = {};
+  Lanes laneB_[kMaxBlock] = {};
+  Filter spareFilters_[2];
+
+  PlainEffects plainEffects_;
+  SilentSpeech silentSpeech_;
+#ifdef VEXTAL_SHOW_EFFECTS
+  ShowEffects showEffects_;
+  SynthEffects* defaultEffects() { return &showEffects_; }
+#else
+  SynthEffects* defaultEffects() { return &plainEffects_; }
+#endif
+#ifdef VEXTAL_SHOW_SPEECH
+  SpeechHook showSpeech_;
+  SynthSpeech* defaultSpeech() { return &showSpeech_; }
+#else
+  SynthSpeech* defaultSpeech() { return &silentSpeech_; }
+#endif
+  SynthEffects* effects_ = defaultEffects();
+  SynthSpeech* speech_ = defaultSpeech();
 };

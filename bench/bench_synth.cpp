@@ -1,0 +1,134 @@
+// Real-time factor of the synthesizer on one core: 60 s of a dense test song that keeps all 64
+// voices busy (and a variant with one voice on each of the 16 channels), and the first 60 s of
+// the embedded song through the song player (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
+// (seconds of audio per second of work). Single thread; renders in 1024-frame chunks like the
+// audio feeder.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "music/embedded_song.h"
+#include "music/kick_patch.h"
+#include "music/music_player.h"
+#include "music/song_image.h"
+#include "music/synth.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A heavy pad/lead: saw + pulse + noise, serial SVF and ladder, overdrive, two LFOs modulating
+// the cutoffs, four voices per channel.
+std::vector<std::uint8_t> denseBank(int limit) {
+  std::array<std::uint8_t, 90> p{};
+  const std::uint8_t voice[59] = {
+      64, 64,
+      1, 0, 64, 70, 40, 90,    // saw, detuned
+      2, 0, 52, 58, 50, 80,    // pulse an octave down
+      4, 0, 64, 64, 90, 30,    // resonant noise
+      1, 90, 60,               // SVF low-pass
+      6, 100, 50,              // ladder low-pass
+      1, 64,                   // serial
+      1, 40, 100, 64,          // overdrive
+      20, 60, 90, 64, 70, 0,   // envelope 1
+      10, 50, 60, 64, 60, 100, // envelope 2
+      3, 0, 0, 60, 0, 0, 40,   // LFO 1 sine
+      1, 0, 0, 70, 0, 2, 30,   // LFO 2 triangle
+      1};
+  for (int i = 0; i < 59; ++i) p[i] = voice[i];
+  p[88] = static_cast<std::uint8_t>(limit);
+  const std::uint8_t mods[][3] = {{0, 127, 37}, {7, 127, 59}, {10, 100, 21}, {11, 90, 24}, {9, 80, 21}};
+  p[89] = sizeof mods / sizeof mods[0];
+  std::vector<std::uint8_t> bank(4 * 16);
+  for (int prog = 0; prog < 16; ++prog) {
+    const auto off = static_cast<std::uint32_t>(bank.size());
+    for (int b = 0; b < 4; ++b) bank[4 * prog + b] = static_cast<std::uint8_t>(off >> (8 * b));
+    auto q = p;
+    q[2] = static_cast<std::uint8_t>(1 + prog % 2);  // vary oscillator 1 between saw and pulse
+    q[0] = static_cast<std::uint8_t>(prog * 8);
+    bank.insert(bank.end(), q.begin(), q.end());
+    for (const auto& m : mods) bank.insert(bank.end(), m, m + 3);
+  }
+  return bank;
+}
+
+// range(0): voices per channel (4 keeps all 64 voices busy; 1 gives 16 mono channels).
+void renderDense(benchmark::State& state) {
+  const int perChannel = static_cast<int>(state.range(0));
+  const auto bank = denseBank(perChannel);
+  auto synth = std::make_unique<Synth>();
+  std::vector<float> buffer(2 * 1024);
+  const int seconds = 60;
+  for (auto _ : state) {
+    synth->initialise(bank.data(), bank.size(), kRate);
+    synth->setGlobals(kGlobalSettings);
+    std::vector<std::uint8_t> msg;
+    for (int c = 0; c < 16; ++c) msg.insert(msg.end(), {static_cast<std::uint8_t>(0xC0 | c), static_cast<std::uint8_t>(c)});
+    msg.push_back(0xFD);
+    synth->processEvents(msg.data());
+    int step = 0;
+    long framesLeft = static_cast<long>(seconds) * kRate;
+    long sinceStep = 1L << 30;
+    while (framesLeft > 0) {
+      if (sinceStep >= 5512) {  // every 1/8 s: each channel retriggers all four voices
+        msg.clear();
+        for (int c = 0; c < 16; ++c) {
+          const auto st = static_cast<std::uint8_t>(0x90 | c);
+          for (int k = 0; k < perChannel; ++k) {
+            const int old = 36 + (step - 1 + c + 7 * k) % 48;
+            const int now = 36 + (step + c + 7 * k) % 48;
+            if (step > 0) msg.insert(msg.end(), {st, static_cast<std::uint8_t>(old), 0});
+            msg.insert(msg.end(), {st, static_cast<std::uint8_t>(now), 100});
+          }
+        }
+        msg.push_back(0xFD);
+        synth->processEvents(msg.data());
+        ++step;
+        sinceStep = 0;
+      }
+      const int n = framesLeft < 1024 ? static_cast<int>(framesLeft) : 1024;
+      synth->renderFrames(buffer.data(), n, nullptr, 0);
+      benchmark::DoNotOptimize(buffer.data());
+      framesLeft -= n;
+      sinceStep += n;
+    }
+    int busy = 0;
+    for (int v = 0; v < Synth::kVoiceCount; ++v) busy += synth->voiceOwner(v) >= 0;
+    state.counters["voices"] = busy;
+  }
+  state.counters["rtf"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(renderDense)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The show's own song through the player, as --render-audio and the feeder run it.
+void renderEmbeddedSong(benchmark::State& state) {
+  SongImage image;
+  const std::string problem = parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  auto synth = std::make_unique<Synth>();
+  auto player = std::make_unique<MusicPlayer>();
+  player->attach(&image, synth.get());
+  std::vector<float> buffer(2 * 1024);
+  const int seconds = 60;
+  for (auto _ : state) {
+    player->restart();
+    for (long left = static_cast<long>(seconds) * kRate; left > 0; left -= 1024) {
+      player->render(buffer.data(), static_cast<std::uint32_t>(left < 1024 ? left : 1024));
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.counters["rtf"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(renderEmbeddedSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

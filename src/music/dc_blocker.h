@@ -1,0 +1,31 @@
+// One-pole DC blocker, y = x - x1 + pole*y1, mono and per-side stereo. Audio thread.
+#pragma once
+#include "music/dsp_math.h"
+
+struct DcBlocker {
+  float previousIn = 0.0f, previousOut = 0.0f;
+
+  void reset() { previousIn = previousOut = 0.0f; }
+  float step(float x, float pole) {
+    // The + eps - eps flushes tails far below the guard to exact zero.
+    float y = (x - previousIn + pole * previousOut) + dsp::kEpsilon;
+    y -= dsp::kEpsilon;
+    previousIn = x;
+    previousOut = y;
+    return y;
+  }
+  void processMono(float* buffer, int n, float pole) {
+    for (int i = 0; i < n; ++i) buffer[i] = step(buffer[i], pole);
+  }
+};
+
+struct StereoDcBlocker {
+  DcBlocker side[2];
+  void reset() { side[0].reset(); side[1].reset(); }
+  void process(float* frames, int n, float pole) {
+    for (int i = 0; i < n; ++i) {
+      frames[2 * i] = side[0].step(frames[2 * i], pole);
+      frames[2 * i + 1] = side[1].step(frames[2 * i + 1], pole);
+    }
+  }
+};

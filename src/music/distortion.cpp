@@ -1,0 +1,118 @@
+// Distortion modes, mono (voice) and stereo (channel chain). Audio thread.
+#include "music/distortion.h"
+
+#include <cmath>
+#include "music/dsp_math.h"
+
+void Distortion::reset() {
+  holdPhase = 0;
+  holdLeft = holdRight = 0.0f;
+  filters[0].reset();
+  filters[1].reset();
+}
+
+void Distortion::updateParameters(const float* p, float rateScale) {
+  mode = dsp::roundInt(p[0]);
+  inputGain = std::exp2((p[1] - 32.0f) / 16.0f);
+  switch (mode & 15) {
+    case 1:
+      outGain = (p[2] / 128.0f) / std::atan(inputGain);
+      bias = 2.0f * (p[3] - 64.0f) / 128.0f * inputGain;
+      break;
+    case 2:
+      outGain = p[2] / 128.0f;
+      bias = 2.0f * (p[3] - 64.0f) / 128.0f * inputGain;
+      break;
+    case 3: {
+      const float steps = 256.0f * p[2] + 1.0f;
+      crushStep = dsp::roundInt(steps);
+      crushScale = inputGain * 32768.0f / steps;
+      crushMask = dsp::roundInt(p[3]) * 512;
+      break;
+    }
+    case 4:
+      // Rate 128 gives 2^32, which wraps to 0: the hold then follows every sample.
+      holdRate = 2u * dsp::roundWrap(static_cast<double>(dsp::expo10(p[2] / 128.0f) * 2147483648.0f));
+      break;
+    case 0:
+      break;
+    default:
+      filters[0].updateParameters(p[0] - 4.0f, p[2], p[3], rateScale);
+      filters[1].updateParameters(p[0] - 4.0f, p[2], p[3], rateScale);
+      break;
+  }
+}
+
+namespace {
+inline float crush(float x, float scale, std::int32_t step, std::int32_t mask) {
+  // Clamp before converting: a loud input times the scale overflows a 32-bit integer.
+  float r = std::nearbyint(x * scale) * static_cast<float>(step);
+  if (!(r > -32767.0f)) r = -32767.0f;  // also catches NaN
+  if (r > 32767.0f) r = 32767.0f;
+  const std::int32_t k = static_cast<std::int32_t>(r) ^ mask;
+  return static_cast<float>(k) * (1.0f / 32768.0f);
+}
+inline float clip1(float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); }
+}  // namespace
+
+void Distortion::processMono(float* b, int n) {
+  switch (mode & 15) {
+    case 1:
+      for (int i = 0; i < n; ++i) b[i] = dsp::atanApprox(b[i] * inputGain + bias) * outGain;
+      break;
+    case 2:
+      for (int i = 0; i < n; ++i) b[i] = clip1(b[i] * inputGain + bias) * outGain;
+      break;
+    case 3:
+      for (int i = 0; i < n; ++i) b[i] = crush(b[i], crushScale, crushStep, crushMask);
+      break;
+    case 4:
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t before = holdPhase;
+        holdPhase += holdRate;
+        if (holdPhase <= before) holdLeft = b[i];  // wrapped, or rate 0: every sample
+        b[i] = holdLeft;
+      }
+      break;
+    case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+      filters[0].stride = 1;
+      filters[0].process(b, b, n);
+      break;
+    default:
+      break;
+  }
+}
+
+void Distortion::processStereo(float* fr, int n) {
+  switch (mode & 15) {
+    case 1:
+      for (int i = 0; i < 2 * n; ++i) fr[i] = dsp::atanApprox(fr[i] * inputGain + bias) * outGain;
+      break;
+    case 2:
+      for (int i = 0; i < 2 * n; ++i) fr[i] = clip1(fr[i] * inputGain + bias) * outGain;
+      break;
+    case 3:
+      for (int i = 0; i < 2 * n; ++i) fr[i] = crush(fr[i], crushScale, crushStep, crushMask);
+      break;
+    case 4:
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t before = holdPhase;
+        holdPhase += holdRate;
+        if (holdPhase <= before) {
+          holdLeft = fr[2 * i];
+          holdRight = fr[2 * i + 1];
+        }
+        fr[2 * i] = holdLeft;
+        fr[2 * i + 1] = holdRight;
+      }
+      break;
+    case 5: case 6: case 7: case 8: case 9:
+      filters[0].stride = 2;
+      filters[1].stride = 2;
+      filters[0].process(fr, fr, n);
+      filters[1].process(fr + 1, fr + 1, n);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,198 @@
+// Oscillator modes of the voice. Audio thread; the per-sample loops are split by mode and ring
+// flag so the inner loop carries no mode switch.
+#include "music/oscillator.h"
+
+#include <cmath>
+#include "music/dsp_math.h"
+
+void Oscillator::reset(std::uint32_t seed) {
+  phase = 0;
+  noiseLow = noiseBand = 0.0f;
+  noiseSeed = seed;
+}
+
+void Oscillator::updateParameters(const float* p, const RateConstants& rc) {
+  mode = dsp::roundInt(p[0]);
+  ringMod = dsp::roundInt(p[1]);
+  offset = (p[2] - 64.0f) + (p[3] - 64.0f) / 128.0f;
+  volume = p[5] / 128.0f;
+  // Colour 128 gives 2^32, which wraps to colour 0.
+  colour = 2u * dsp::roundWrap(static_cast<double>(p[4] / 128.0f * 2147483648.0f));
+  noiseDamp = 1.0f - std::sqrt(p[4] / 128.0f);
+  updateIncrement(rc);
+}
+
+void Oscillator::updateIncrement(const RateConstants& rc) {
+  noiseFreq = dsp::expo10((offset + 64.0f) / 128.0f) * rc.rateScale;
+  const float inc = std::exp2((pitch + offset - 60.0f) / 12.0f) * rc.pitchBase;
+  // Below 512 the band-limited shapes would divide by a zero step; above 2^31 is past Nyquist.
+  if (!(inc >= static_cast<float>(kMinIncrement))) {
+    increment = kMinIncrement;
+  } else if (inc >= static_cast<float>(kMaxIncrement)) {
+    increment = kMaxIncrement;
+  } else {
+    increment = dsp::roundWrap(static_cast<double>(inc));
+  }
+}
+
+namespace {
+
+inline void apply(float& sample, float r, bool ring) {
+  if (ring) sample *= r; else sample += r;
+}
+inline void put(float& sample, float r, bool ring) {
+  if (ring) sample *= r; else sample = r;
+}
+
+template <bool Ring>
+void renderSaw(Oscillator& o, float* buf, int n) {
+  // Comparisons use the colour without its low 9 bits, so that "below the colour" is never true
+  // when the colour's float value c is 0 (no division by c then).
+  const std::uint32_t cm = o.colour & ~0x1FFu;
+  const float c = dsp::ramp(cm);
+  const float v = o.volume;
+  const float f = dsp::ramp(o.increment);
+  const float invF = 1.0f / f;
+  const float A = -v / (1.0f - c);
+  const float B = c > 0.0f ? v / c : 0.0f;
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t prev = ph - inc;
+    const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
+    const float p = dsp::ramp(ph);
+    const float x = p - c;
+    float r;
+    // The steady cases first: they hold for all but the samples around the wrap and the colour.
+    if (k == 0 || k == 6) {
+      r = v + A * (2.0f * x - f);
+    } else if (k == 5 || k == 1) {
+      r = v + B * (2.0f * x - f);
+    } else if (k == 2) {
+      r = v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+    } else if (k == 3) {
+      const float t = 1.0f + x - f;
+      r = v - (A * t * t - B * x * x + v) * invF;
+    } else if (k == 4) {
+      const float t = x - f;
+      r = v + (A * x * x - B * t * t) * invF;
+    } else {
+      r = v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+    }
+    apply(buf[i], r, Ring);
+    ph += inc;
+  }
+  o.phase = ph;
+}
+
+template <bool Ring>
+void renderPulse(Oscillator& o, float* buf, int n) {
+  const std::uint32_t cm = o.colour & ~0x1FFu;
+  const float c = dsp::ramp(cm);
+  const float v = o.volume;
+  const float f = dsp::ramp(o.increment);
+  const float vf = v / f;
+  const float k1 = 2.0f * c * vf - v;
+  const float k2 = (2.0f * c - 2.0f) * vf + v;
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t prev = ph - inc;
+    const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
+    float r;
+    if (k == 0 || k == 7) {
+      r = -v;
+    } else if (k == 5 || k == 1) {
+      r = v;
+    } else if (k == 2) {
+      r = k1;
+    } else if (k == 3) {
+      r = 2.0f * dsp::ramp(ph) * vf - v;
+    } else if (k == 4) {
+      r = v + 2.0f * (c - dsp::ramp(ph)) * vf;
+    } else {
+      r = k2;
+    }
+    apply(buf[i], r, Ring);
+    ph += inc;
+  }
+  o.phase = ph;
+}
+
+template <bool Ring>
+void renderSine(Oscillator& o, float* buf, int n) {
+  const float v = o.volume;
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  constexpr float kScale = dsp::kPi / 2147483648.0f;
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t q = ph + 0x40000000u;
+    if (q & 0x80000000u) q = ~q;
+    const float y = static_cast<float>(q & 0x7FFFFFFFu) * kScale - 0.5f * dsp::kPi;
+    apply(buf[i], v * dsp::sinPoly(y), Ring);
+    ph += inc;
+  }
+  o.phase = ph;
+}
+
+template <bool Ring>
+void renderNoise(Oscillator& o, float* buf, int n) {
+  const float v = o.volume, fr = o.noiseFreq, dm = o.noiseDamp;
+  float low = o.noiseLow, band = o.noiseBand;
+  std::uint32_t seed = o.noiseSeed;
+  for (int i = 0; i < n; ++i) {
+    seed = dsp::nextRandom(seed);
+    const float x = dsp::noiseSample(seed);
+    low += fr * band;
+    const float h = x - dm * band - low;
+    band += fr * h;
+    apply(buf[i], v * (dm * (low + h) + band), Ring);
+  }
+  o.noiseLow = low;
+  o.noiseBand = band;
+  o.noiseSeed = seed;
+  o.phase += o.increment * static_cast<std::uint32_t>(n);
+}
+
+template <bool Ring>
+void renderPhaseMod(Oscillator& o, float* buf, int n) {
+  const float v = o.volume;
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  for (int i = 0; i < n; ++i) {
+    const float r = v * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * buf[i]));
+    put(buf[i], r, Ring);
+    ph += inc;
+  }
+  o.phase = ph;
+}
+
+template <bool Ring>
+void renderAux(Oscillator& o, float* buf, int n, const float* aux) {
+  const float g = o.volume * 0.6f;
+  for (int i = 0; i < n; ++i) put(buf[i], (aux[2 * i] + aux[2 * i + 1]) * g, Ring);
+}
+
+template <bool Ring>
+void renderMode(Oscillator& o, float* buf, int n, const float* auxA, const float* auxB) {
+  switch (o.mode & 7) {
+    case 1: renderSaw<Ring>(o, buf, n); break;
+    case 2: renderPulse<Ring>(o, buf, n); break;
+    case 3: renderSine<Ring>(o, buf, n); break;
+    case 4: renderNoise<Ring>(o, buf, n); break;
+    case 5: renderPhaseMod<Ring>(o, buf, n); break;
+    case 6: if (auxA) renderAux<Ring>(o, buf, n, auxA); break;
+    case 7: if (auxB) renderAux<Ring>(o, buf, n, auxB); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void Oscillator::render(float* buffer, int n, const float* auxA, const float* auxB) {
+  if (ringMod & 1) {
+    renderMode<true>(*this, buffer, n, auxA, auxB);
+  } else {
+    renderMode<false>(*this, buffer, n, auxA, auxB);
+  }
+}

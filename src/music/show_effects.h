@@ -1,0 +1,50 @@
+// The show's channel chains and master effects behind the synthesizer's effect call points:
+// per channel aux receive, DC blocker, compressor, bass boost, distortion, DC blocker, chorus and
+// the sends; on the master the reverb, the global delay and the master compressor.
+// Audio thread; every line lives inside the object (about 2.4 MB), nothing allocates.
+// Built once the effect modules (effects_*.h) are in the tree; until then the engine uses its
+// plain dry mix.
+#pragma once
+#ifdef VEXTAL_SHOW_EFFECTS
+#include "music/dc_blocker.h"
+#include "music/distortion.h"
+#include "music/effects_bass_boost.h"
+#include "music/effects_compressor.h"
+#include "music/effects_mod_delay.h"
+#include "music/effects_reverb.h"
+#include "music/synth_hooks.h"
+
+class ShowEffects final : public SynthEffects {
+ public:
+  void reset(const RateConstants& rc) override;
+  void setGlobals(const float* globals) override;
+  void updateChannel(int channel, const float* params) override;
+  void processChannel(int channel, float* frames, int n, const MixBuses& buses) override;
+  void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) override;
+  void processSends(MixBuses& buses, int n) override;
+  void processMaster(float* master, int n) override;
+  void resetChannel(int channel) override;
+  void resetMaster() override;
+
+ private:
+  struct ChannelFx {
+    float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
+    int effectOrder;
+    StereoDcBlocker dcBlocker1;
+    BassBoost boost;
+    Distortion distortion;
+    StereoDcBlocker dcBlocker2;
+    Chorus chorus;
+    Compressor compressor;
+  };
+  void resetChain(ChannelFx& fx);
+
+  RateConstants rc_;
+  ChannelFx channels_[16];
+  Reverb reverb_;
+  GlobalDelay delay_;
+  Compressor masterCompressor_;
+  float globals_[kGlobalParamCount] = {};
+  bool haveGlobals_ = false;
+};
+#endif  // the effect modules are present

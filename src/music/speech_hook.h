@@ -1,0 +1,26 @@
+// The speech synthesizer of channel 15 behind the synthesizer's speech call points.
+// Audio thread (reset and texts also while the feeder is kept out). Built once the speech
+// synthesizer is in the tree; until then channel 15 plays its voices without speech.
+#pragma once
+#ifdef VEXTAL_SHOW_SPEECH
+#include "music/synth_hooks.h"
+#include "speech/speech_synth.h"
+
+class SpeechHook final : public SynthSpeech {
+ public:
+  void reset(const RateConstants& rc) override {
+    speech_.prepareTables(rc.sampleRate);
+    speech_.reset();
+  }
+  void setTexts(const char* const* slots) override { speech_.setTexts(slots); }
+  void noteOn(int, int) override { speech_.noteOn(); }
+  void noteOff() override { speech_.noteOff(); }
+  void controller(int number, int value) override { speech_.controller(number, value); }
+  void controlTick() override { speech_.controlTick(); }
+  void process(float* frames, int n) override { speech_.process(frames, n); }
+  const speech::SpeechSynth& synth() const { return speech_; }
+
+ private:
+  speech::SpeechSynth speech_;
+};
+#endif  // the speech synthesizer is present

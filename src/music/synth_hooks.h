@@ -1,0 +1,85 @@
+// Call points of the synthesizer engine for the channel/master effects and the speech
+// synthesizer, which live in their own modules. Audio thread; implementations never allocate.
+// The engine ships plain stand-ins (a dry mix, no speech) used until real ones are attached.
+#pragma once
+#include "music/rate_constants.h"
+
+constexpr int kChannelParamCount = 29;
+constexpr int kGlobalParamCount = 22;
+
+// The block buses every channel adds into; all interleaved stereo except the two mono sends.
+struct MixBuses {
+  float* master = nullptr;
+  float* reverbSend = nullptr;
+  float* delaySend = nullptr;
+  float* auxA = nullptr;
+  float* auxB = nullptr;
+};
+
+class SynthEffects {
+ public:
+  virtual ~SynthEffects() = default;
+  // At synthesizer initialisation: every state, line and position to 0.
+  virtual void reset(const RateConstants& rc) = 0;
+  // The 22 global settings as floats: reverb 0-3, global delay 4-10, master compressor 13-21.
+  virtual void setGlobals(const float* globals) = 0;
+  // Every block, for each of the 16 channels: its 29 modulated channel parameters.
+  virtual void updateChannel(int channel, const float* params) = 0;
+  // The channel chain in place on n stereo frames (aux receive, DC blocker, compressor, bass
+  // boost, distortion, chorus). Reads the aux buses, writes nothing but the frames.
+  virtual void processChannel(int channel, float* frames, int n, const MixBuses& buses) = 0;
+  // Adds the processed channel into the sends, aux buses and master.
+  virtual void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) = 0;
+  // Reverb from the reverb send and global delay from the delay send, added into the master.
+  virtual void processSends(MixBuses& buses, int n) = 0;
+  // Master compressor, in place on the master.
+  virtual void processMaster(float* master, int n) = 0;
+  // Last line of defence after a non-finite block: clear one channel's or the master's states.
+  virtual void resetChannel(int channel) = 0;
+  virtual void resetMaster() = 0;
+};
+
+class SynthSpeech {
+ public:
+  virtual ~SynthSpeech() = default;
+  virtual void reset(const RateConstants& rc) = 0;     // prepares its tables too
+  virtual void setTexts(const char* const* slots) = 0;  // 64 slots, null = empty
+  virtual void noteOn(int note, int velocity) = 0;
+  virtual void noteOff() = 0;
+  virtual void controller(int number, int value) = 0;  // controllers 1-7 of channel 15
+  virtual void controlTick() = 0;
+  // Channel 15's summed voices in, speech out, in place on n stereo frames.
+  virtual void process(float* frames, int n) = 0;
+};
+
+// Dry mix: aux receive, channel volume, sends and aux sends with the effect levels, no reverb,
+// delay, compressor or channel effects.
+class PlainEffects final : public SynthEffects {
+ public:
+  void reset(const RateConstants&) override;
+  void setGlobals(const float*) override {}
+  void updateChannel(int channel, const float* params) override;
+  void processChannel(int channel, float* frames, int n, const MixBuses& buses) override;
+  void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) override;
+  void processSends(MixBuses&, int) override {}
+  void processMaster(float*, int) override {}
+  void resetChannel(int) override {}
+  void resetMaster() override {}
+
+ private:
+  struct Levels {
+    float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
+  };
+  Levels levels_[16] = {};
+};
+
+class SilentSpeech final : public SynthSpeech {
+ public:
+  void reset(const RateConstants&) override {}
+  void setTexts(const char* const*) override {}
+  void noteOn(int, int) override {}
+  void noteOff() override {}
+  void controller(int, int) override {}
+  void controlTick() override {}
+  void process(float*, int) override {}
+};

@@ -1,0 +1,138 @@
+// Voice parameter update, note start, control tick and block render. Audio thread.
+#include "music/voice.h"
+
+#include <cmath>
+#include <cstring>
+#include "music/dsp_math.h"
+
+namespace {
+constexpr std::uint32_t kSeeds[3] = {0xDEADBEEFu, 0xBAADF00Du, 0xD3ADC0DEu};
+}
+
+void Voice::reset() {
+  note = 0;
+  velocity = 0.0f;
+  gate = 0;
+  amplitude = amplitudeStep = 0.0f;
+  for (int k = 0; k < 3; ++k) osc[k].reset(kSeeds[k]);
+  env[0].reset();
+  env[1].reset();
+  env[0].level = env[1].level = 0.0f;
+  env[0].output = env[1].output = 0.0f;
+  filter[0].reset();
+  filter[1].reset();
+  lfo[0].reset();
+  lfo[1].reset();
+  distortion.reset();
+  dcBlocker.reset();
+}
+
+void Voice::updateParameters(const float* p, const RateConstants& rc) {
+  transpose = p[1] - 64.0f;
+  for (auto& o : osc) o.pitch = static_cast<float>(note) + transpose;
+  routing = dsp::roundInt(p[26]);
+  noteStartMode = dsp::roundInt(p[58]);
+  panLeft = std::sqrt(1.0f - p[0] / 128.0f);
+  panRight = std::sqrt(p[0] / 128.0f);
+  const float x = (p[27] - 64.0f) / 64.0f;
+  if (dsp::roundInt(p[27] - 64.0f) >= 0) {
+    gain1 = 1.0f - x;
+    gain2 = 1.0f;
+  } else {
+    gain1 = 1.0f;
+    gain2 = 1.0f + x;
+  }
+  for (int k = 0; k < 3; ++k) osc[k].updateParameters(p + 2 + 6 * k, rc);
+  env[0].updateParameters(p + 32);
+  env[1].updateParameters(p + 38);
+  filter[0].updateParameters(p[20], p[21], p[22], rc.rateScale);
+  filter[1].updateParameters(p[23], p[24], p[25], rc.rateScale);
+  lfo[0].updateParameters(p + 44);
+  lfo[1].updateParameters(p + 51);
+  distortion.updateParameters(p + 28, rc.rateScale);
+}
+
+void Voice::startNote(int noteNumber, int noteVelocity, const RateConstants& rc) {
+  note = noteNumber;
+  for (auto& o : osc) o.pitch = static_cast<float>(note) + transpose;
+  velocity = static_cast<float>(noteVelocity);
+  gate = 1;
+  env[0].state = Envelope::kAttack;
+  env[1].state = Envelope::kAttack;
+  if (noteStartMode != 0) {
+    for (auto& o : osc) o.phase = 0;
+  }
+  if (noteStartMode == 2) {
+    env[0].level = env[1].level = 0.0f;
+    amplitude = 0.0f;
+    for (int k = 0; k < 3; ++k) osc[k].reset(kSeeds[k]);
+    filter[0].reset();
+    filter[1].reset();
+    distortion.reset();
+  }
+  for (auto& o : osc) o.updateIncrement(rc);
+  lfo[0].keySyncAtNote();
+  lfo[1].keySyncAtNote();
+  dcBlocker.reset();
+}
+
+void Voice::controlTick(const RateConstants& rc) {
+  env[0].tick(gate != 0);
+  env[1].tick(gate != 0);
+  lfo[0].tick();
+  lfo[1].tick();
+  amplitudeStep = (env[0].output / 128.0f - amplitude) * rc.blockInverse;
+}
+
+void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB) {
+  std::memset(a, 0, sizeof(float) * static_cast<std::size_t>(n));
+  for (auto& o : osc) o.render(a, n, auxA, auxB);
+}
+
+void Voice::renderFilters(float* a, float* b, int n) {
+  filter[0].stride = filter[1].stride = 1;
+  if (routing == 2) {
+    filter[1].process(a, b, n);
+    filter[0].process(a, a, n);
+    for (int i = 0; i < n; ++i) a[i] = a[i] * gain1 + b[i] * gain2;
+  } else if (routing == 1) {
+    filter[0].process(a, a, n);
+    filter[1].process(a, a, n);
+  } else {
+    filter[0].process(a, a, n);
+  }
+}
+
+int Voice::filterKey() const {
+  const int r = (routing == 1 || routing == 2) ? routing : 0;
+  return r * 64 + (filter[0].mode & 7) * 8 + (r ? (filter[1].mode & 7) : 0);
+}
+
+bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
+  distortion.processMono(a, n);
+  dcBlocker.processMono(a, n, rc.dcPole);
+  float check = 0.0f;
+  for (int i = 0; i < n; ++i) check += a[i] * 0.0f;
+  return std::isfinite(check);
+}
+
+void Voice::mixInto(float* channel, const float* a, int n) {
+  constexpr float e = dsp::kEpsilon;
+  float amp = amplitude;
+  const float step = amplitudeStep, pl = panLeft, pr = panRight;
+  for (int i = 0; i < n; ++i) {
+    const float v = a[i] * amp;
+    amp += step;
+    channel[2 * i] += v * pl + e;
+    channel[2 * i + 1] += v * pr + e;
+  }
+  amplitude = amp;
+}
+
+bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstants& rc) {
+  renderOscillators(s.a, n, s.auxA, s.auxB);
+  renderFilters(s.a, s.b, n);
+  if (!renderShaping(s.a, n, rc)) return false;
+  mixInto(channel, s.a, n);
+  return true;
+}
