@@ -110,3 +110,23 @@ TEST(Video, TheSoundtrackCoversExactlyTheFrames) {
   ASSERT_EQ(run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 without_sound.mp4", &streams), 0);
   EXPECT_EQ(streams, "video\n");
 }
+
+// A termination signal during a video (SIGTERM; Ctrl-C's SIGINT takes the same quit path) ends
+// it with status 1 and leaves neither the video, its part file nor the temporary soundtrack.
+TEST(Video, AnInterruptedVideoLeavesNothing) {
+  char folder[] = "/tmp/vextal-video-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::remove("stopped.mp4");
+  std::string out;
+  int status = run(std::string("TMPDIR=") + folder + " " + show +
+                       " --size 160x90 --start 10 --end 30 --fps 30 --video stopped.mp4 2>&1 & pid=$!; "
+                       // once the video has begun (its part file exists), the window system is up
+                       "for i in $(seq 300); do [ -e .stopped.part.mp4 ] && break; sleep 0.1; done; "
+                       "kill -TERM $pid; wait $pid",
+                   &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("interrupted"), std::string::npos) << out;
+  EXPECT_FALSE(exists("stopped.mp4"));
+  EXPECT_FALSE(exists(".stopped.part.mp4"));
+  EXPECT_EQ(run(std::string("rmdir ") + folder), 0) << "a temporary soundtrack was left in " << folder;
+}
