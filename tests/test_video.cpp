@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "shell/video_output.h"
 #include "shell/video_soundtrack.h"
@@ -129,4 +131,51 @@ TEST(Video, AnInterruptedVideoLeavesNothing) {
   EXPECT_FALSE(exists("stopped.mp4"));
   EXPECT_FALSE(exists(".stopped.part.mp4"));
   EXPECT_EQ(run(std::string("rmdir ") + folder), 0) << "a temporary soundtrack was left in " << folder;
+}
+
+namespace {
+std::vector<short> monoSamples(const std::string& path) {
+  std::string raw = path + ".raw";
+  std::vector<short> samples;
+  if (run("ffmpeg -v error -y -i " + path + " -map 0:a -ac 1 -f s16le " + raw) != 0) return samples;
+  if (FILE* f = std::fopen(raw.c_str(), "rb")) {
+    short buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, sizeof(short), 4096, f)) > 0) samples.insert(samples.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  std::remove(raw.c_str());
+  return samples;
+}
+// Root-mean-square difference of a against b shifted by `lag` samples, relative to b's level.
+double residual(const std::vector<short>& a, const std::vector<short>& b, int lag) {
+  double e = 0, level = 0;
+  for (std::size_t i = 2000; i + 2000 < b.size(); ++i) {
+    double d = double(a[i + lag]) - double(b[i]);
+    e += d * d;
+    level += double(b[i]) * double(b[i]);
+  }
+  return level > 0 ? std::sqrt(e / level) : 1.0;
+}
+}  // namespace
+
+// The soundtrack is the song of the video's span to the sample: the video's decoded sound
+// matches --render-audio of the same span at no shift (AAC noise only), and worse one sample
+// either way.
+TEST(Video, TheSoundtrackIsInSyncToTheSample) {
+  std::remove("synced.mp4");
+  std::remove("synced.wav");
+  std::string out;
+  ASSERT_EQ(run(show + " --size 160x90 --start 150 --end 151 --fps 30 --video synced.mp4", &out), 0) << out;
+  ASSERT_EQ(run(show + " --render-audio synced.wav --start 150 --end 151", &out), 0) << out;
+  std::vector<short> video = monoSamples("synced.mp4"), song = monoSamples("synced.wav");
+  ASSERT_GE(song.size(), 44000u);
+  ASSERT_GE(video.size(), song.size());
+  double level = 0;
+  for (short s : song) level += double(s) * s;
+  ASSERT_GT(std::sqrt(level / double(song.size())), 100.0) << "the song is silent here";
+  const double aligned = residual(video, song, 0);
+  EXPECT_LT(aligned, 0.05);
+  EXPECT_LT(aligned, residual(video, song, 1));
+  EXPECT_LT(aligned, residual(video, song, -1));
 }
