@@ -1,9 +1,11 @@
 // Frame cost of each scene with the real show tree at 1280 x 720 on the current GL driver
 // (llvmpipe under Xvfb, or the offscreen driver). Each iteration is one show frame (the frame
 // render of the live loop at a fixed time, ended with glFinish), stepping 1/20 s through the
-// scene's span; counters give the mean frames per second and the longest frame. Buffer swaps are
-// not counted.
+// scene's span; counters give the mean frames per second, the longest frame and the CPU time per
+// frame summed over all the process's threads (the rasteriser's workers included: a figure that
+// a busy shared machine disturbs less than the wall clock). Buffer swaps are not counted.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <GL/gl.h>
 
@@ -19,6 +21,14 @@
 
 namespace {
 constexpr float kStep = 1.0f / 20.0f;
+
+// User and system time of the whole process so far, in seconds.
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 struct Span {
   float start, end;
@@ -59,6 +69,7 @@ void BM_SceneFrames(benchmark::State& bench) {
   glFinish();
   double longest = 0.0, total = 0.0;
   long frames = 0;
+  const double cpuBegin = processCpuSeconds();
   for (auto _ : bench) {
     t += kStep;
     if (t >= span.end) t = span.start + 0.5f * kStep;
@@ -72,6 +83,7 @@ void BM_SceneFrames(benchmark::State& bench) {
   }
   bench.counters["fps"] = frames > 0 ? double(frames) / total : 0.0;
   bench.counters["longest_ms"] = longest * 1000.0;
+  bench.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * (processCpuSeconds() - cpuBegin) / double(frames) : 0.0;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Real-time factor of the synthesizer on one core: 60 s of a dense test song that keeps all 64
-// voices busy (and a variant with one voice on each of the 16 channels), and the first 60 s of
-// the embedded song through the song player (three oscillators, two filters, distortion, LFOs each). Reported as "rtf"
+// voices busy (and a variant with one voice on each of the 16 channels) (three oscillators, two
+// filters, distortion, LFOs each), with the dry mix or with every channel and master effect at
+// work; and the first 60 s of the embedded song through the song player. Reported as "rtf"
 // (seconds of audio per second of work). Single thread; renders in 1024-frame chunks like the
 // audio feeder.
 #include <benchmark/benchmark.h>
@@ -39,6 +40,14 @@ std::vector<std::uint8_t> denseBank(int limit) {
       1, 0, 0, 70, 0, 2, 30,   // LFO 2 triangle
       1};
   for (int i = 0; i < 59; ++i) p[i] = voice[i];
+  // Every channel effect at work: sends, bass boost, overdrive, chorus, RMS compressor.
+  const std::uint8_t channel[29] = {
+      0, 0, 0, 0, 0, 40, 30, 0,         // volume (from controller 7), aux, sends, effect order
+      32,                               // bass boost
+      1, 40, 100, 64,                   // overdrive
+      80, 70, 20, 24, 40, 30, 96,       // chorus
+      2, 1, 0, 2, 90, 64, 20, 64, 64};  // compressor: RMS, separate sides
+  for (int i = 0; i < 29; ++i) p[59 + i] = channel[i];
   p[88] = static_cast<std::uint8_t>(limit);
   const std::uint8_t mods[][3] = {{0, 127, 37}, {7, 127, 59}, {10, 100, 21}, {11, 90, 24}, {9, 80, 21}};
   p[89] = sizeof mods / sizeof mods[0];
@@ -56,10 +65,13 @@ std::vector<std::uint8_t> denseBank(int limit) {
 }
 
 // range(0): voices per channel (4 keeps all 64 voices busy; 1 gives 16 mono channels).
+// range(1): 0 the dry mix (voices, levels, master equaliser), 1 the show's effects.
 void renderDense(benchmark::State& state) {
   const int perChannel = static_cast<int>(state.range(0));
   const auto bank = denseBank(perChannel);
   auto synth = std::make_unique<Synth>();
+  PlainEffects dry;
+  if (state.range(1) == 0) synth->setEffects(&dry);
   std::vector<float> buffer(2 * 1024);
   const int seconds = 60;
   for (auto _ : state) {
@@ -102,7 +114,10 @@ void renderDense(benchmark::State& state) {
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
 }
-BENCHMARK(renderDense)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(renderDense)
+    ->ArgNames({"voices", "effects"})
+    ->Args({4, 0})->Args({4, 1})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The show's own song through the player, as --render-audio and the feeder run it.
 void renderEmbeddedSong(benchmark::State& state) {

@@ -3,7 +3,10 @@
 // the release of every shared GL object at teardown.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/heap.h"
@@ -215,6 +218,91 @@ TEST_F(RenderTargetTest, GlowOfAnEvenFieldHasNoDarkFringe) {
   EXPECT_NEAR(centre.r, 126, 3);
   for (auto [x, y] : {std::pair{0, h / 2}, {w - 1, h / 2}, {w / 2, 0}, {w / 2, h - 1}, {0, 0}, {w - 1, h - 1}})
     EXPECT_NEAR(testgl::pixel(picture, x, y).r, centre.r, 2) << x << "," << y;
+  glow->release();
+}
+
+// The blur is symmetric, so the halo of a square falls off alike on its two sides, also when
+// one edge lies on the border of the 32-pixel tiles that the passes are cut to and the other
+// inside a tile: no side of the halo is cut short.
+TEST_F(RenderTargetTest, GlowHaloIsAlikeOnBothSidesOfASquareOnATileBorder) {
+  const int w = testgl::width(), h = testgl::height();
+  ASSERT_GE(w, 256);
+  ASSERT_GE(h, 192);
+  // Pixels [74, 128) across from row 96 up: the right and the bottom edge on tile borders.
+  const int left = 74, right = 128, bottom = 96;
+  GlowNode* glow = new GlowNode(screen, 10.0f);
+  glow->addChild(new QuadNode(2.0f * left / w - 1.0f, 2.0f * bottom / h - 1.0f, 2.0f * (right - left) / w, 0.0f,
+                              1.0f, 1.0f, 1.0f));
+  // The quad is square in device units, so its height in pixels is found in the picture below.
+  auto picture = frame(*glow, 1.0f);
+  testgl::savePng(picture, "glow_tile_border");
+  const int midRow = h - 1 - (bottom + 10);  // a row through the square, counted from the top
+  ASSERT_EQ(testgl::pixel(picture, (left + right) / 2, midRow).r, 255);
+  int lit = 0;
+  for (int d = 0; d < 32; ++d) {
+    int l = testgl::pixel(picture, left - 1 - d, midRow).r, r = testgl::pixel(picture, right + d, midRow).r;
+    EXPECT_NEAR(l, r, 2) << "distance " << d;
+    lit += l > 0;
+  }
+  EXPECT_GT(lit, 15);  // the halo reaches about 24 pixels
+  // Up and down from a column through the middle: the square's top row is found in the picture.
+  const int column = (left + right) / 2;
+  int topRow = bottom;
+  while (topRow < h && testgl::pixel(picture, column, h - 1 - topRow).r == 255) ++topRow;
+  for (int d = 0; d < 16; ++d) {
+    int below = testgl::pixel(picture, column, h - 1 - (bottom - 1 - d)).r;
+    int above = testgl::pixel(picture, column, h - 1 - (topRow + d)).r;
+    EXPECT_NEAR(below, above, 2) << "distance " << d;
+  }
+  EXPECT_GT(testgl::pixel(picture, column, h - 1 - (bottom - 4)).r, 20);
+  glow->release();
+}
+
+// Each pass has its own program with the stage fixed; they give the picture that the one glow
+// program gives with its "stage" uniform.
+TEST_F(RenderTargetTest, GlowStageProgramsDrawWhatTheGeneralProgramDraws) {
+  auto* program = static_cast<GlowProgram*>(app().programs[programSlot::glow]);
+  for (const GlowStageProgram& stage : program->stages) EXPECT_TRUE(stage.linked) << programInfoLog(stage);
+  GlowNode* glow = new GlowNode(screen, 10.0f);
+  glow->addChild(new QuadNode(-0.3f, -0.2f, 0.35f, 0.0f, 0.9f, 0.5f, 0.2f));
+  glow->addChild(new QuadNode(0.5f, 0.4f, 0.1f, 0.0f, 0.2f, 0.6f, 1.0f));
+  auto staged = frame(*glow, 1.0f);
+  bool linked[3];
+  for (int i = 0; i < 3; ++i) {
+    linked[i] = program->stages[i].linked;
+    program->stages[i].linked = false;
+  }
+  auto general = frame(*glow, 1.0f);
+  for (int i = 0; i < 3; ++i) program->stages[i].linked = linked[i];
+  ASSERT_EQ(staged.size(), general.size());
+  int worst = 0, lit = 0;
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    worst = std::max(worst, std::abs(int(staged[i]) - int(general[i])));
+    lit += general[i] > 0;
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(lit, 1000);
+  glow->release();
+}
+
+// Nothing captured, nothing added: the screen keeps what was drawn before the glow, to the
+// level, and the glow still leaves blending on and the depth test off.
+TEST_F(RenderTargetTest, GlowOfAnEmptyPictureLeavesTheScreenAsItWas) {
+  GlowNode* glow = new GlowNode(screen, 10.0f);
+  glow->addChild(new Node());
+  testgl::beginFrame(0.2f, 0.4f, 0.6f);
+  glow->render(1.0f);
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  testgl::endFrame();
+  auto picture = testgl::readPixels();
+  const int w = testgl::width(), h = testgl::height();
+  for (auto [x, y] : {std::pair{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}, {w / 3, 2 * h / 3}}) {
+    auto p = testgl::pixel(picture, x, y);
+    EXPECT_EQ(p.r, 51);
+    EXPECT_EQ(p.g, 102);
+    EXPECT_EQ(p.b, 153);
+  }
   glow->release();
 }
 

@@ -448,7 +448,6 @@ TEST(Routing, AuxBusCarriesLowerChannelsOnly) {
   }
 }
 
-#ifdef VEXTAL_SHOW_SPEECH
 TEST(Speech, Channel15GoesThroughTheSpeechSynthesizer) {
   Program p = kit::sineProgram();
   p.voice[2] = 1;  // a saw: plenty of harmonics for the formants
@@ -462,4 +461,3 @@ TEST(Speech, Channel15GoesThroughTheSpeechSynthesizer) {
   for (float v : b) ASSERT_TRUE(std::isfinite(v));
   EXPECT_NE(a, b);
 }
-#endif

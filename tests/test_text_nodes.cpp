@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "scene/app_context.h"
 #include "scene/transform_node.h"
 #include "scenes/builders.h"
+#include "scenes/life_patterns.h"
 #include "scenes/word_lists.h"
 #include "support/gl_test.h"
 
@@ -101,6 +103,89 @@ TEST(LifeTextNode, DotsLightExactlyWhereTheGridsCellsAreAndFollowThemAfterJoinin
   EXPECT_EQ(int(text->dotState(8, 0)), int(LifeTextNode::joined));  // cell (10, 4)
   EXPECT_EQ(int(text->dotState(9, 3)), int(LifeTextNode::unset));   // cell (11, 7): never alive
   text->release();
+}
+
+// A lively 80 x 40 field with the show's period, and two texts over it: one with the credits'
+// times (start and join a few microseconds into a generation, as the float beat times fall),
+// one that starts and joins in the middle of a generation.
+struct CreditField {
+  LifeGridNode* grid = new LifeGridNode(80, 40, 80.0f, 40.0f, 3, nullptr, nullptr, 0.222222f);
+  LifeTextNode* credit;
+  LifeTextNode* midway;
+  CreditField() {
+    StampPattern(grid, 2, 14, Pattern144);
+    StampPattern(grid, 0, 4, Pattern70);
+    StampPattern(grid, 40, 20, Pattern144);
+    grid->keepOnTwo = true;
+    credit = new LifeTextNode(grid, 4, 16, "VEXTAL", 7.111111f, 24.888889f);
+    midway = new LifeTextNode(grid, 30, 18, "KR14", 3.0f, 12.5f);  // 13.5 and 56.25 generations
+  }
+  ~CreditField() {
+    credit->release();
+    midway->release();
+    grid->release();
+  }
+  // One frame as the show draws it: the grid's render advances it, then the texts sample it.
+  void frame(float t) {
+    grid->advanceTo(int(t / grid->period));
+    for (LifeTextNode* text : {credit, midway}) text->updateDots(t, [](int, int, float) {});
+  }
+  std::vector<std::uint8_t> states(const LifeTextNode* text) const {
+    return {text->dotStates, text->dotStates + text->dotStateCount};
+  }
+};
+
+// A single frame at t (a shot, or the first frame after a seek) lights the dots that continuous
+// play at 30 frames per second has lit by t; so does a jump back to t after playing on.
+TEST(LifeTextNode, StatesAtATimeAreThoseOfContinuousPlay) {
+  const int shotFrames[] = {240, 300, 450, 600, 746, 747, 760, 1000, 1500};  // at k / 30 s
+  CreditField played;
+  std::vector<std::vector<std::uint8_t>> atShot[2];
+  int next = 0;
+  for (int k = 0; k <= 1500; ++k) {
+    const float t = float(k) / 30.0f;
+    played.frame(t);
+    if (next < int(std::size(shotFrames)) && k == shotFrames[next]) {
+      atShot[0].push_back(played.states(played.credit));
+      atShot[1].push_back(played.states(played.midway));
+      ++next;
+    }
+  }
+  int gatheredBeyondOneGeneration = 0;
+  for (int i = 0; i < int(std::size(shotFrames)); ++i) {
+    const float t = float(shotFrames[i]) / 30.0f;
+    SCOPED_TRACE(t);
+    CreditField shot;
+    shot.frame(t);
+    EXPECT_EQ(shot.states(shot.credit), atShot[0][i]);
+    EXPECT_EQ(shot.states(shot.midway), atShot[1][i]);
+    // The same after playing on to the end and jumping back.
+    played.frame(t);
+    EXPECT_EQ(played.states(played.credit), atShot[0][i]);
+    EXPECT_EQ(played.states(played.midway), atShot[1][i]);
+    // What one frame alone would light: the dots whose cells are alive in t's generation.
+    int alive = 0, lit = 0;
+    const int plane = shot.grid->planeOf(int(t / shot.grid->period));
+    dotfont::forEachDot(shot.credit->text, [&](int k, int r) {
+      alive += shot.grid->cellAt(plane, k + shot.credit->columnOffset, r + shot.credit->rowOffset) > 0;
+      lit += shot.credit->dotState(k, r) != 0;
+    });
+    if (t < 24.0f && lit > alive) ++gatheredBeyondOneGeneration;
+  }
+  // The field is lively enough that the states carry more than one generation's cells.
+  EXPECT_GE(gatheredBeyondOneGeneration, 2);
+}
+
+// A frame that comes late (more than a generation after the previous one) still samples the
+// generations it skipped: the states equal those of smooth play.
+TEST(LifeTextNode, ASkippedGenerationIsSampledAllTheSame) {
+  CreditField smooth, jerky;
+  for (int k = 0; k <= 900; ++k) {
+    smooth.frame(float(k) / 30.0f);
+    if (k % 20 == 0) jerky.frame(float(k) / 30.0f);  // three frames per two seconds
+  }
+  EXPECT_EQ(jerky.states(jerky.credit), smooth.states(smooth.credit));
+  EXPECT_EQ(jerky.states(jerky.midway), smooth.states(smooth.midway));
 }
 
 TEST(LifeTextNode, DeadGridDrawsNothingBeforeOrAfterJoining) {
@@ -243,7 +328,7 @@ TEST_F(TextRender, TextAssemblesOnTheGridsCells) {
   StampPattern(grid->planeCells(plane), grid->columns, grid->rows, 2, 10, Pattern144);
   StampPattern(grid->planeCells(plane), grid->columns, grid->rows, 0, 2, Pattern70);
   LifeTextNode* text = new LifeTextNode(grid, 3, 14, "KR14", 0.0f, 6.0f);  // 26 of the 32 columns
-  const float times[] = {1.0f, 3.0f, 5.9f, 8.0f};
+  const float times[] = {0.1f, 3.0f, 5.9f, 8.0f};
   for (int frame = 0; frame < 4; ++frame) {
     const float t = times[frame];
     glViewport(0, 0, w, h);
@@ -255,7 +340,9 @@ TEST_F(TextRender, TextAssemblesOnTheGridsCells) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     grid->render(t);
-    // Where the text will draw this frame, without changing its states: a copy of them.
+    // Where the text will draw this frame, without changing its states: a copy of them, taken
+    // after the generations skipped since the last frame have been sampled.
+    text->catchUp(t);
     std::vector<std::uint8_t> saved(text->dotStates, text->dotStates + text->dotStateCount);
     CellSet drawn;
     text->updateDots(t, [&](int k, int r, float) { drawn.insert({k + text->columnOffset, r + text->rowOffset}); });
@@ -269,7 +356,8 @@ TEST_F(TextRender, TextAssemblesOnTheGridsCells) {
     EXPECT_FALSE(drawn.empty()) << t;
     int g = int(t / grid->period);
     if (frame == 0) {
-      // First frame of the assembly: exactly the glyph dots whose cells are alive are white.
+      // First frame of the assembly, in generation 0: exactly the glyph dots whose cells are
+      // alive are white.
       int lit = 0;
       dotfont::forEachDot(text->text, [&](int k, int r) {
         int x = k + text->columnOffset, y = r + text->rowOffset;

@@ -1,6 +1,5 @@
 // Channel chains and master effects of the show. Audio thread.
 #include "music/show_effects.h"
-#ifdef VEXTAL_SHOW_EFFECTS
 
 #include <cstring>
 
@@ -100,4 +99,3 @@ void ShowEffects::resetMaster() {
     setGlobals(saved);
   }
 }
-#endif

@@ -2,10 +2,7 @@
 // per channel aux receive, DC blocker, compressor, bass boost, distortion, DC blocker, chorus and
 // the sends; on the master the reverb, the global delay and the master compressor.
 // Audio thread; every line lives inside the object (about 2.4 MB), nothing allocates.
-// Built once the effect modules (effects_*.h) are in the tree; until then the engine uses its
-// plain dry mix.
 #pragma once
-#ifdef VEXTAL_SHOW_EFFECTS
 #include "music/dc_blocker.h"
 #include "music/distortion.h"
 #include "music/effects_bass_boost.h"
@@ -47,4 +44,4 @@ class ShowEffects final : public SynthEffects {
   float globals_[kGlobalParamCount] = {};
   bool haveGlobals_ = false;
 };
-#endif  // the effect modules are present
+

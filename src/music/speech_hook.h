@@ -1,8 +1,6 @@
 // The speech synthesizer of channel 15 behind the synthesizer's speech call points.
-// Audio thread (reset and texts also while the feeder is kept out). Built once the speech
-// synthesizer is in the tree; until then channel 15 plays its voices without speech.
+// Audio thread (reset and texts also while the feeder is kept out).
 #pragma once
-#ifdef VEXTAL_SHOW_SPEECH
 #include "music/synth_hooks.h"
 #include "speech/speech_synth.h"
 
@@ -23,4 +21,3 @@ class SpeechHook final : public SynthSpeech {
  private:
   speech::SpeechSynth speech_;
 };
-#endif  // the speech synthesizer is present

@@ -66,12 +66,12 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : defaultEffects();
+  effects_ = effects ? effects : &showEffects_;
   if (ready_) effects_->reset(rc_);
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : defaultSpeech();
+  speech_ = speech ? speech : &showSpeech_;
   if (ready_) speech_->reset(rc_);
 }
 
@@ -100,8 +100,7 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   }
   for (auto& s : channelState_) s[7] = 127;
   masterDc_.reset();
-  lowCutCoef_ = highCutCoef_ = 0.0f;
-  low1_[0] = low1_[1] = low2_[0] = low2_[1] = 0.0f;
+  masterEq_.reset();
   std::memset(master_, 0, sizeof master_);
   effects_->reset(rc_);
   speech_->reset(rc_);
@@ -111,10 +110,7 @@ void Synth::setGlobals(const std::uint8_t* bytes) {
   if (bytes == nullptr) return;
   for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
   effects_->setGlobals(globalParams_);
-  const float lc = (globalParams_[11] + 1.0f) / 128.0f;
-  const float hc = (globalParams_[12] + 1.0f) / 128.0f;
-  lowCutCoef_ = lc * lc;
-  highCutCoef_ = hc * hc;
+  masterEq_.setSettings(globalParams_[11], globalParams_[12]);
 }
 
 void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
@@ -392,12 +388,13 @@ void Synth::computeBlock() {
 
   effects_->processSends(buses, n);
   masterDc_.process(master_, n, rc_.dcPole);
-  masterEqualiser(n);
+  masterEq_.process(master_, n);
   effects_->processMaster(master_, n);
   if (!blockFinite(master_, 2 * n)) {
     effects_->resetMaster();
     masterDc_.reset();
-    low1_[0] = low1_[1] = low2_[0] = low2_[1] = 0.0f;
+    masterEq_.reset();
+    masterEq_.setSettings(globalParams_[11], globalParams_[12]);
     std::memset(master_, 0, stereoBytes);
   }
 }
@@ -522,32 +519,5 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     float* a = voiceBlock_[group[l]];
     for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
     voiceOk_[group[l]] = std::isfinite(check[l]);
-  }
-}
-
-void Synth::masterEqualiser(int n) {
-  const float lc = lowCutCoef_, hc = highCutCoef_;
-  for (int s = 0; s < 2; ++s) {
-    float l1 = low1_[s], l2 = low2_[s];
-    float* x = master_ + s;
-    if (hc == 1.0f) {
-      for (int i = 0; i < n; ++i) {
-        l1 += lc * (x[2 * i] - l1);
-        x[2 * i] = x[2 * i] - l1;
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        l1 += lc * (x[2 * i] - l1);
-        const float h = x[2 * i] - l1;
-        l2 += hc * (h - l2);
-        x[2 * i] = l2;
-      }
-    }
-    // The low cut decays over ~16 000 samples after the music stops and would reach subnormal
-    // values after half a minute: far below any audible level it is flushed to zero.
-    if (std::fabs(l1) < 1e-15f) l1 = 0.0f;
-    if (std::fabs(l2) < 1e-15f) l2 = 0.0f;
-    low1_[s] = l1;
-    low2_[s] = l2;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "music/effects_master_eq.h"
 #include "music/filter_lanes.h"
 #include "music/rate_constants.h"
 #include "music/show_effects.h"
@@ -55,7 +56,6 @@ class Synth {
   void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n);
   void renderVoiceGroup(const int* group, int size, int n);
-  void masterEqualiser(int n);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
@@ -81,8 +81,7 @@ class Synth {
 
   // Master DC blocker and equaliser.
   StereoDcBlocker masterDc_;
-  float lowCutCoef_ = 0.0f, highCutCoef_ = 0.0f;
-  float low1_[2] = {}, low2_[2] = {};
+  MasterEqualiser masterEq_{};
 
   // Block buffers.
   VoiceScratch scratch_;
@@ -100,20 +99,8 @@ class Synth {
   Lanes laneB_[kMaxBlock] = {};
   Filter spareFilters_[2];
 
-  PlainEffects plainEffects_;
-  SilentSpeech silentSpeech_;
-#ifdef VEXTAL_SHOW_EFFECTS
   ShowEffects showEffects_;
-  SynthEffects* defaultEffects() { return &showEffects_; }
-#else
-  SynthEffects* defaultEffects() { return &plainEffects_; }
-#endif
-#ifdef VEXTAL_SHOW_SPEECH
   SpeechHook showSpeech_;
-  SynthSpeech* defaultSpeech() { return &showSpeech_; }
-#else
-  SynthSpeech* defaultSpeech() { return &silentSpeech_; }
-#endif
-  SynthEffects* effects_ = defaultEffects();
-  SynthSpeech* speech_ = defaultSpeech();
+  SynthEffects* effects_ = &showEffects_;
+  SynthSpeech* speech_ = &showSpeech_;
 };

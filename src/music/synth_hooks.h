@@ -73,13 +73,3 @@ class PlainEffects final : public SynthEffects {
   Levels levels_[16] = {};
 };
 
-class SilentSpeech final : public SynthSpeech {
- public:
-  void reset(const RateConstants&) override {}
-  void setTexts(const char* const*) override {}
-  void noteOn(int, int) override {}
-  void noteOff() override {}
-  void controller(int, int) override {}
-  void controlTick() override {}
-  void process(float*, int) override {}
-};

@@ -1,7 +1,8 @@
 // LifeTextNode: a DotTextNode whose dots lie exactly over the cells of a LifeGridNode. Before
 // joinTime a dot lights once a live cell has been under it and stays; from joinTime on it goes
-// out once its cell has been alive and then died. Main thread, GL context current while rendering.
-// Reads the grid's planes only: render the grid first in the frame so its generation is computed.
+// out once its cell has been alive and then died. The states at a time do not depend on which
+// frames came before: a jump (back, or over generations) replays the generations in between.
+// Main thread, GL context current while rendering. Render the grid first in the frame.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +26,14 @@ class LifeTextNode : public DotTextNode {
   // Does nothing for t <= startTime.
   template <typename LitFn>
   void updateDots(float t, LitFn&& lit);
+  // Brings the dot states to what continuous play gives just before the frame at t: after a
+  // jump back they start again from unset, and every generation since the last frame (or since
+  // startTime) that the frame did not see is sampled in order, in the mode (gathering or
+  // following) of the stretch of it before t; a stretch shorter than a millisecond is a rounding
+  // sliver no frame lands on and is skipped. Continuous play at any frame rate above one frame
+  // per generation samples nothing here. The grid replays the generations it no longer holds.
+  // updateDots calls it; calling it again for the same t changes nothing.
+  void catchUp(float t);
 
   enum : std::uint8_t { unset = 0, gathered = 1, joined = 2, gone = 4 };
   // State of the dot at text column k, row r (0 outside the text).
@@ -41,15 +50,20 @@ class LifeTextNode : public DotTextNode {
   std::uint8_t* dotStates;  // 64 per character of the text: 8 rows x up to 8 columns
   int dotStateCount;
   LifeGridNode* grid;
+
+ private:
+  // One frame's state change over the cells of `plane`; lit(k, r, z) for every dot draw.
+  template <typename LitFn>
+  void sampleGeneration(int plane, bool gathering, LitFn&& lit);
+  // Generation and mode of a time as one number: 2 x generation, plus 1 when following.
+  int stepOf(float t) const;
+
+  float lastTime_ = 0.0f;  // time of the last update (valid once sampledStep_ >= 0)
+  int sampledStep_ = -1;   // stepOf the last update; -1 before the first
 };
 
 template <typename LitFn>
-void LifeTextNode::updateDots(float t, LitFn&& lit) {
-  if (!(t > startTime) || !grid || !(grid->period > 0.0f)) return;
-  gridGeneration = int(t / grid->period);
-  int plane = gridGeneration % grid->layerCount;
-  if (plane < 0) plane += grid->layerCount;
-  const bool gathering = t < joinTime;
+void LifeTextNode::sampleGeneration(int plane, bool gathering, LitFn&& lit) {
   // The column counter k moves with the pen, blanks included, so each dot samples the cell
   // it is drawn over.
   dotfont::forEachDot(text, [&](int k, int r) {
@@ -72,4 +86,16 @@ void LifeTextNode::updateDots(float t, LitFn&& lit) {
       }
     }
   });
+}
+
+template <typename LitFn>
+void LifeTextNode::updateDots(float t, LitFn&& lit) {
+  if (!(t > startTime) || !grid || !(grid->period > 0.0f)) return;
+  catchUp(t);
+  gridGeneration = int(t / grid->period);
+  int plane = gridGeneration % grid->layerCount;
+  if (plane < 0) plane += grid->layerCount;
+  sampleGeneration(plane, t < joinTime, lit);
+  sampledStep_ = stepOf(t);
+  lastTime_ = t;
 }

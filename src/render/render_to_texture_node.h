@@ -8,7 +8,10 @@
 #include "scene/app_context.h"
 #include "scene/node.h"
 
+#include <cstdint>
+
 struct ShaderProgram;
+struct GlowProgram;
 
 class RenderToTextureNode : public Node {
  public:
@@ -38,15 +41,32 @@ class RenderToTextureNode : public Node {
 // Blurs the captured picture horizontally into texture 1, vertically into texture 2, and adds
 // sharp x glowBlend + blurred onto the screen with the glow program (AppContext program slot 4).
 // Leaves blending on (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) and the depth test off.
+// The passes cover only the tiles of the picture that are lit or within the blur's reach of a
+// lit one (found by reading the captured picture back); with the clear colour transparent black
+// the two blur passes run without blending.
 class GlowNode : public RenderToTextureNode {
  public:
   GlowNode(RenderTarget* target, float endTime);
+  ~GlowNode() override;
   void showResult() override;
   const char* className() const override { return "GlowNode"; }
 
   float glowBlur;      // 0.4 x screen width in pixels: one tap steps 2.5 pixels
   float glowBlend = 0.95f;
   float glowStrength = 1.3f;
+
+ private:
+  static constexpr int kTile = 32;  // pixels
+  int findLitTiles();
+  void drawTiles(const GLint viewport[4]) const;
+  void usePass(GlowProgram& glow, int stage);
+  float glowDirX() const;
+  float glowDirY() const;
+  // Read-back picture (width x height RGBA), then the lit and the needed tile flags; from the
+  // private heap at the first glow, freed with the node.
+  std::uint8_t* scratch_ = nullptr;
+  int tileColumns_ = 0;
+  int tileRows_ = 0;
 };
 
 // The captured picture (texture 3) hinges about its lower edge and falls back until it lies

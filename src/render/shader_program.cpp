@@ -61,6 +61,31 @@ void createGlowProgram(GlowProgram& program) {
   program.blur = 200.0f;
   program.dirX = 1.0f;
   program.dirY = 0.0f;
+  for (int stage = 0; stage < 3; ++stage) {
+    GlowStageProgram& p = program.stages[stage];
+    std::string source = glowStageSource(stage);
+    createProgram(p, source.c_str(), shaders::sharedVertex);
+    p.blurLocation = glext::glGetUniformLocationARB(p.handle, "blur");
+    p.blendLocation = glext::glGetUniformLocationARB(p.handle, "blend");
+    p.glowLocation = glext::glGetUniformLocationARB(p.handle, "glow");
+    p.dirLocation = glext::glGetUniformLocationARB(p.handle, "dir");
+    p.srcSamplerLocation = glext::glGetUniformLocationARB(p.handle, "srcSampler");
+    p.tempSamplerLocation = glext::glGetUniformLocationARB(p.handle, "tempSampler");
+  }
+}
+
+void deleteGlowProgram(GlowProgram& program) {
+  for (GlowStageProgram& p : program.stages) deleteProgram(p);
+  deleteProgram(program);
+}
+
+std::string glowStageSource(int stage) {
+  static const char kUniform[] = "uniform int stage;";
+  std::string source = shaders::glow;
+  std::size_t at = source.find(kUniform);
+  if (at != std::string::npos)
+    source.replace(at, sizeof kUniform - 1, "const int stage=" + std::to_string(stage) + ";");
+  return source;
 }
 
 std::string programInfoLog(const ShaderProgram& program) {

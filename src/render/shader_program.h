@@ -10,6 +10,17 @@ struct ShaderProgram {
   bool linked = false;
 };
 
+// One pass of the glow: the glow shader's text with "stage" a constant instead of a uniform, and
+// its own uniform locations (-1 where the compiler dropped an unused one).
+struct GlowStageProgram : ShaderProgram {
+  GLint glowLocation = -1;
+  GLint blendLocation = -1;
+  GLint blurLocation = -1;
+  GLint dirLocation = -1;
+  GLint srcSamplerLocation = -1;
+  GLint tempSamplerLocation = -1;
+};
+
 struct GlowProgram : ShaderProgram {
   GLint glowLocation = -1;
   GLint blendLocation = -1;
@@ -23,6 +34,10 @@ struct GlowProgram : ShaderProgram {
   float blur = 200.0f;
   float dirX = 1.0f;
   float dirY = 0.0f;
+  // The same shader built once per stage (0, 1, 2). A driver that shades every branch of an
+  // `if` on a uniform for every fragment (llvmpipe does) then runs one pass's code per pass,
+  // not all three. The glow node uses a stage program when it linked, this one otherwise.
+  GlowStageProgram stages[3];
 };
 
 // Slot numbers of the shared programs in AppContext::programs.
@@ -39,6 +54,12 @@ void deleteProgram(ShaderProgram& program);
 // Look the location up by name and load the value into the current program.
 void setUniform1f(const ShaderProgram& program, const char* name, float value);
 void setUniform1i(const ShaderProgram& program, const char* name, int value);
+// Builds the glow program and its three stage programs.
 void createGlowProgram(GlowProgram& program);
+// Deletes the glow program and its stage programs.
+void deleteGlowProgram(GlowProgram& program);
+// The glow shader's text with "stage" fixed to `stage` (0 to 2): the same maths, branches that the
+// compiler can drop.
+std::string glowStageSource(int stage);
 // The driver's compile/link log of a program (for tests and diagnostics).
 std::string programInfoLog(const ShaderProgram& program);

@@ -96,11 +96,13 @@ void destroySharedResources() {
   if (a.programs) {
     for (int i = 0; i < 5; ++i) {
       if (!a.programs[i]) continue;
-      deleteProgram(*a.programs[i]);
-      if (i == programSlot::glow)
+      if (i == programSlot::glow) {
+        deleteGlowProgram(*static_cast<GlowProgram*>(a.programs[i]));
         heapDelete(static_cast<GlowProgram*>(a.programs[i]));
-      else
+      } else {
+        deleteProgram(*a.programs[i]);
         heapDelete(a.programs[i]);
+      }
       a.programs[i] = nullptr;
     }
     platform::heapFree(a.programs);

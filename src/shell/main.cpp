@@ -9,6 +9,7 @@
 #include "shell/gl_window.h"
 #include "shell/options.h"
 #include "shell/render_audio.h"
+#include "shell/render_say.h"
 #include "shell/settings.h"
 #include "shell/setup_dialog.h"
 #include "shell/show.h"
@@ -28,6 +29,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vextal: %s\n", problem.c_str());
       return 1;
     }
+  }
+  if (!options.renderAudio.empty() && !options.say.empty()) {
+    std::string problem = renderSungTextFile(options.renderAudio, options.say);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
+      return 1;
+    }
+    return 0;
   }
   if (!options.renderAudio.empty()) {
     std::string problem = renderAudioFile(options.renderAudio, double(options.start.value_or(0.0f)),

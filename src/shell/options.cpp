@@ -69,6 +69,10 @@ int parseOptions(int argc, char** argv, Options& options) {
                  "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
                  "then exit; opens no window")
       ->type_name("FILE.wav");
+  cli.add_option("--say", options.say,
+                 "With --render-audio: sing this phoneme text on the speech channel instead of the song "
+                 "(\"!\" starts a word's note, \"_\" ends it; e.g. '!hEH_ !lOW_ ')")
+      ->type_name("TEXT");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
   try {
@@ -100,6 +104,10 @@ int parseOptions(int argc, char** argv, Options& options) {
       return 2;
     }
     options.end = float(end);
+  }
+  if (!options.say.empty() && options.renderAudio.empty()) {
+    std::fprintf(stderr, "vextal: --say goes with --render-audio FILE.wav\n");
+    return 2;
   }
   if (!options.renderAudio.empty() && (!options.shots.empty() || !options.video.empty() || options.dumpTree)) {
     std::fprintf(stderr, "vextal: --render-audio cannot be combined with --shot, --video or --dump-tree\n");

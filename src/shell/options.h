@@ -25,6 +25,7 @@ struct Options {
   bool dumpTree = false;
   std::string songPath;      // --song: play this song image instead of the embedded one
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
+  std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.

@@ -1,0 +1,13 @@
+// --say: a phoneme text sung on the speech channel (channel 15) by the singer patch, one note per
+// word, rendered offline. Main thread; the synthesizer is a private one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Interleaved stereo float frames of the sung text with its release tail; `globals` are the 22
+// global effect settings (null: an open master without reverb or delay).
+std::vector<float> renderSungText(const std::string& text, const std::uint8_t* globals);
+// The same into a 44.1 kHz 16-bit stereo WAV, with the selected song's global settings. Returns
+// "" or why the file could not be written.
+std::string renderSungTextFile(const std::string& path, const std::string& text);
