@@ -159,23 +159,24 @@ double residual(const std::vector<short>& a, const std::vector<short>& b, int la
 }
 }  // namespace
 
-// The soundtrack is the song of the video's span to the sample: the video's decoded sound
-// matches --render-audio of the same span at no shift (AAC noise only), and worse one sample
-// either way.
+// The soundtrack is the song of the video's span to the sample: the video's decoded sound is
+// --render-audio of the same span put through the same AAC encoder, at no shift (and clearly
+// different one sample either way).
 TEST(Video, TheSoundtrackIsInSyncToTheSample) {
   std::remove("synced.mp4");
   std::remove("synced.wav");
   std::string out;
   ASSERT_EQ(run(show + " --size 160x90 --start 150 --end 151 --fps 30 --video synced.mp4", &out), 0) << out;
   ASSERT_EQ(run(show + " --render-audio synced.wav --start 150 --end 151", &out), 0) << out;
-  std::vector<short> video = monoSamples("synced.mp4"), song = monoSamples("synced.wav");
+  ASSERT_EQ(run("ffmpeg -v error -y -i synced.wav -c:a aac -b:a 192k synced.m4a", &out), 0) << out;
+  std::vector<short> video = monoSamples("synced.mp4"), song = monoSamples("synced.m4a");
   ASSERT_GE(song.size(), 44000u);
   ASSERT_GE(video.size(), song.size());
   double level = 0;
   for (short s : song) level += double(s) * s;
   ASSERT_GT(std::sqrt(level / double(song.size())), 100.0) << "the song is silent here";
   const double aligned = residual(video, song, 0);
-  EXPECT_LT(aligned, 0.05);
+  EXPECT_LT(aligned, 0.01);
   EXPECT_LT(aligned, residual(video, song, 1));
   EXPECT_LT(aligned, residual(video, song, -1));
 }
