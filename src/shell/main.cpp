@@ -14,6 +14,7 @@
 #include "shell/setup_dialog.h"
 #include "shell/show.h"
 #include "shell/video_output.h"
+#include "shell/video_soundtrack.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
     request.end = options.end.value_or(kShowEnd);
     request.fps = options.fps;
     std::string error;
-    if (!renderVideo(state, request, &error)) {
+    // The video carries the song of the same span unless the user asked for no sound.
+    if (!renderVideoWithSoundtrack(state, request, !options.noSound, &error)) {
       std::fprintf(stderr, "vextal: %s\n", error.c_str());
       status = 1;
     } else {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "shell/progress.h"
@@ -86,16 +87,27 @@ bool renderVideo(ShowState& state, const VideoRequest& request, std::string* err
   }
   Progress progress(frames, "frames");
   bool written = true;
-  for (long i = 0; i < frames && written; ++i) {
+  bool interrupted = false;
+  for (long i = 0; i < frames && written && !interrupted; ++i) {
     float t = float(request.start + double(i) / double(request.fps));
     frameRender(state, &t);
     std::vector<std::uint8_t> pixels = readFrame(w, h);
     platform::swapBuffers();
     written = platform::writeToChild(child, pixels.data(), pixels.size());
     progress.update(i + 1);
+    // Ctrl-C or a termination signal arrives as a quit message: stop and keep nothing.
+    platform::Event event;
+    while (platform::pollEvent(event))
+      if (event.type == platform::EventType::Quit) interrupted = true;
   }
   progress.finish();
   int status = platform::finishChild(child);
+  if (interrupted) {
+    if (error) *error = "interrupted: no video written to " + request.path;
+    std::remove(temp.c_str());
+    std::remove(log.c_str());
+    return false;
+  }
   if (!written || status != 0) {
     std::string why;
     if (FILE* f = std::fopen(log.c_str(), "r")) {
