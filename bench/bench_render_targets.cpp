@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_gl.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
 #include "render/mesh.h"
@@ -18,27 +19,6 @@
 #include "scene/app_context.h"
 
 namespace {
-bool openContext() {
-  static bool opened = false, tried = false;
-  if (tried) return opened;
-  tried = true;
-  platform::useOffscreenVideoWhenNoDisplay();
-  platform::WindowConfig config;
-  config.hidden = true;
-  config.title = "vextal-bench";
-  platform::WindowInfo info;
-  std::string error;
-  if (!platform::openWindow(config, &info, &error)) {
-    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-    return false;
-  }
-  loadGlExtensions();
-  if (!missingGlCapabilities().empty()) return false;
-  createSharedResources(info.clientWidth, info.clientHeight);
-  opened = true;
-  return true;
-}
-
 // A full-screen quad in a flat colour: the cheapest subtree that fills every pixel.
 class FlatNode : public Node {
  public:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_gl.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
 #include "render/shared_resources.h"
@@ -18,27 +19,6 @@
 #include "scenes/scenes.h"
 
 namespace {
-bool openContext() {
-  static bool opened = false, tried = false;
-  if (tried) return opened;
-  tried = true;
-  platform::useOffscreenVideoWhenNoDisplay();
-  platform::WindowConfig config;
-  config.hidden = true;
-  config.title = "vextal-bench";
-  platform::WindowInfo info;
-  std::string error;
-  if (!platform::openWindow(config, &info, &error)) {
-    std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-    return false;
-  }
-  loadGlExtensions();
-  if (!missingGlCapabilities().empty()) return false;
-  createSharedResources(info.clientWidth, info.clientHeight);
-  opened = true;
-  return true;
-}
-
 // The show's frame set-up around one scene at show time t.
 void showFrame(Node& scene, float t) {
   const ColourRecord* bg = app().palette[0];
