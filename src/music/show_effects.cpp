@@ -37,13 +37,7 @@ void ShowEffects::setGlobals(const float* g) {
 
 void ShowEffects::updateChannel(int c, const float* p) {
   ChannelFx& fx = channels_[c];
-  fx.volume = p[0] / 128.0f * 0.6f;
-  fx.reverbSend = p[5] / 128.0f * 0.6f * fx.volume;
-  fx.delaySend = p[6] / 128.0f * 0.6f * fx.volume;
-  fx.auxASend = p[3] / 128.0f * 0.6f;
-  fx.auxBSend = p[4] / 128.0f * 0.6f;
-  fx.auxAReceive = p[1] / 128.0f;
-  fx.auxBReceive = p[2] / 128.0f;
+  static_cast<ChannelLevels&>(fx) = ChannelLevels::from(p);
   fx.effectOrder = dsp::roundInt(p[7]);
   fx.distortion.updateParameters(p + 9, rc_.rateScale);
   fx.chorus.updateParameters(p + 13, rc_.rateScale);

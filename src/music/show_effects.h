@@ -24,8 +24,7 @@ class ShowEffects final : public SynthEffects {
   void resetMaster() override;
 
  private:
-  struct ChannelFx {
-    float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
+  struct ChannelFx : ChannelLevels {
     int effectOrder;
     StereoDcBlocker dcBlocker1;
     BassBoost boost;

@@ -5,8 +5,8 @@ void PlainEffects::reset(const RateConstants&) {
   for (auto& l : levels_) l = Levels{};
 }
 
-void PlainEffects::updateChannel(int c, const float* p) {
-  Levels& l = levels_[c];
+ChannelLevels ChannelLevels::from(const float* p) {
+  ChannelLevels l;
   l.volume = p[0] / 128.0f * 0.6f;
   l.reverbSend = p[5] / 128.0f * 0.6f * l.volume;
   l.delaySend = p[6] / 128.0f * 0.6f * l.volume;
@@ -14,7 +14,10 @@ void PlainEffects::updateChannel(int c, const float* p) {
   l.auxBSend = p[4] / 128.0f * 0.6f;
   l.auxAReceive = p[1] / 128.0f;
   l.auxBReceive = p[2] / 128.0f;
+  return l;
 }
+
+void PlainEffects::updateChannel(int c, const float* p) { levels_[c] = ChannelLevels::from(p); }
 
 void PlainEffects::processChannel(int c, float* f, int n, const MixBuses& b) {
   const Levels& l = levels_[c];

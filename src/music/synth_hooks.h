@@ -52,6 +52,13 @@ class SynthSpeech {
   virtual void process(float* frames, int n) = 0;
 };
 
+// A channel's mix levels from its parameters: volume, the reverb and delay sends (scaled by the
+// volume), the aux sends and receives.
+struct ChannelLevels {
+  float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
+  static ChannelLevels from(const float* params);
+};
+
 // Dry mix: aux receive, channel volume, sends and aux sends with the effect levels, no reverb,
 // delay, compressor or channel effects.
 class PlainEffects final : public SynthEffects {
@@ -67,9 +74,7 @@ class PlainEffects final : public SynthEffects {
   void resetMaster() override {}
 
  private:
-  struct Levels {
-    float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
-  };
+  using Levels = ChannelLevels;
   Levels levels_[16] = {};
 };
 
