@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/png_file.h"
+#include "support/run_command.h"
 
 namespace {
 struct ShowRun {
@@ -19,13 +20,7 @@ struct ShowRun {
 ShowRun runShow(const std::string& args, const std::string& environment = "") {
   std::string command = "env " + environment + " SDL_AUDIODRIVER=dummy '" + VEXTAL_EXE + "' " + args + " 2>&1";
   ShowRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  run.status = runCommand(command, &run.output);
   return run;
 }
 }  // namespace

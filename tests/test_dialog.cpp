@@ -24,6 +24,7 @@
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "shell/setup_dialog.h"
+#include "support/run_command.h"
 
 extern char** environ;
 
@@ -196,12 +197,8 @@ TEST(DialogOptions, OnlyAPlainStartShowsTheDialog) {
 // Runs a shell command; returns its standard output, *status its exit status.
 std::string run(const std::string& command, int* status = nullptr) {
   std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  int rc = pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  int rc = runCommand(command, &out);
+  if (status) *status = rc;
   return out;
 }
 

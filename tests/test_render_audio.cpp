@@ -9,19 +9,13 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "support/run_command.h"
 
 namespace {
 
 int run(const std::string& args, std::string* output) {
   std::string command = std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n;
-  output->clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  int raw = pclose(pipe);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return runCommand(command, output);
 }
 
 bool exists(const std::string& path) {

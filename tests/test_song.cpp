@@ -17,6 +17,7 @@
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "song_source.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -576,14 +577,7 @@ TEST(SongTool, ChordsAndShiftedPatterns) {
 
 int runTool(const std::string& args, std::string* output) {
   std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n;
-  output->clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  int raw = pclose(pipe);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return runCommand(command, output);
 }
 
 TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {

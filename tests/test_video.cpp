@@ -12,18 +12,11 @@
 
 #include "shell/video_output.h"
 #include "shell/video_soundtrack.h"
+#include "support/run_command.h"
 
 namespace {
 int run(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n;
-  std::string text;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  int raw = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return runCommand(command + " 2>&1", output);
 }
 bool exists(const std::string& path) {
   struct stat st;
