@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
   ShowState state;
   std::string problem = buildTimeline(state, window, options.start.value_or(0.0f));
   if (!problem.empty()) {
-    teardownShow(state);
-    destroyGlWindow(window);
+    teardownShow(state);  // also closes the window
     platform::showMessageBox("Vextal", problem.c_str());
     return 1;
   }
