@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 #include "music/effects_bass_boost.h"
 #include "music/effects_compressor.h"
 #include "music/effects_master_eq.h"

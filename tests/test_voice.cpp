@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 #include "music/filter_lanes.h"
 #include "music/voice.h"
 #include "support/synth_test_kit.h"

@@ -1,6 +1,6 @@
 // One-pole DC blocker, y = x - x1 + pole*y1, mono and per-side stereo. Audio thread.
 #pragma once
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 struct DcBlocker {
   float previousIn = 0.0f, previousOut = 0.0f;

@@ -2,7 +2,7 @@
 #include "music/distortion.h"
 
 #include <cmath>
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 void Distortion::reset() {
   holdPhase = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 void BassBoost::reset() { std::memset(this, 0, sizeof *this); }
 

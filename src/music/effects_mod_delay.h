@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 template <int Bits>
 class ModDelay {

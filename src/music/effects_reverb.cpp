@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 namespace {
 constexpr float kBase[6] = {0.96638459f, 0.95818639f, 0.95378393f, 0.95093316f,

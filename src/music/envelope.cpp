@@ -2,7 +2,7 @@
 #include "music/envelope.h"
 
 #include <cmath>
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 void Envelope::updateParameters(const float* p) {
   attackStep = std::exp2(7.0f - 0.09375f * p[0]);

@@ -1,7 +1,7 @@
 // State-variable and ladder filter kernels. Audio thread.
 #include "music/filter.h"
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 namespace {
 constexpr float kSqrt2 = 1.41421356f;

@@ -1,7 +1,7 @@
 // Lane-parallel state-variable and ladder kernels, mirroring filter.cpp. Audio thread.
 #include "music/filter_lanes.h"
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 namespace {
 

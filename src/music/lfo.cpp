@@ -2,7 +2,7 @@
 #include "music/lfo.h"
 
 #include <chrono>
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 void Lfo::reset() {
   phase = 0;

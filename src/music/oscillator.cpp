@@ -3,7 +3,7 @@
 #include "music/oscillator.h"
 
 #include <cmath>
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 void Oscillator::reset(std::uint32_t seed) {
   phase = 0;

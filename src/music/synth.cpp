@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 namespace {
 

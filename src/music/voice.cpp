@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstring>
-#include "music/dsp_math.h"
+#include "dsp/dsp_math.h"
 
 namespace {
 constexpr std::uint32_t kSeeds[3] = {0xDEADBEEFu, 0xBAADF00Du, 0xD3ADC0DEu};

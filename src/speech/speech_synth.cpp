@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/dsp_math.h"
+
 namespace speech {
 
 namespace {
 
 const char kEmptyText[] = "";
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxLengthFactor = 99;
 
 // Logarithmic amplitude to linear gain: 70 is unity, every 6 units double.
@@ -31,8 +32,8 @@ SpeechSynth::SpeechSynth() {
 
 void SpeechSynth::prepareTables(int sampleRate) {
   const float sr = float(sampleRate > 0 ? sampleRate : 44100);
-  bandwidthFactor_ = -kPi / sr;
-  angleFactor_ = 2.0f * kPi / sr;
+  bandwidthFactor_ = -dsp::kPi / sr;
+  angleFactor_ = 2.0f * dsp::kPi / sr;
 }
 
 void SpeechSynth::reset() {
@@ -199,11 +200,8 @@ void SpeechSynth::setResonator(int index, float frequency, float bandwidth, floa
 
 float SpeechSynth::noise() {
   SpeechState& s = state_;
-  s.noiseSeed = s.noiseSeed * 196314165u + 907633515u;
-  const std::uint32_t bits = (s.noiseSeed >> 9) | 0x40000000u;
-  float u;
-  std::memcpy(&u, &bits, sizeof u);
-  s.noiseState = (u - 3.0f) + 0.75f * s.noiseState;
+  s.noiseSeed = dsp::nextRandom(s.noiseSeed);
+  s.noiseState = dsp::noiseSample(s.noiseSeed) + 0.75f * s.noiseState;
   return 0.25f * s.noiseState;
 }
 

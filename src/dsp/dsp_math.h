@@ -1,5 +1,6 @@
-// Shared single-precision helpers of the synthesizer: the approximated math functions, phase
-// ramps, the noise generator and the safe float-to-integer conversions. Audio thread; header only.
+// Shared single-precision helpers of the synthesizer and the speech engine: the approximated math
+// functions, phase ramps, the noise generator and the safe float-to-integer conversions. Audio
+// thread; header only.
 // sinApprox is accurate to about 1e-4 over one period; atanApprox to about 1e-5.
 #pragma once
 #include <cmath>
