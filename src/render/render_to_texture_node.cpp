@@ -147,15 +147,15 @@ int GlowNode::findLitTiles() {
   int neededCount = 0;
   for (int ty = 0; ty < tileRows_; ++ty) {
     for (int tx = 0; tx < tileColumns_; ++tx) {
-      bool near = false;
-      for (int y = std::max(0, ty - spreadY); y <= std::min(tileRows_ - 1, ty + spreadY) && !near; ++y)
+      bool nearLit = false;
+      for (int y = std::max(0, ty - spreadY); y <= std::min(tileRows_ - 1, ty + spreadY) && !nearLit; ++y)
         for (int x = std::max(0, tx - spreadX); x <= std::min(tileColumns_ - 1, tx + spreadX); ++x)
           if (lit[y * tileColumns_ + x]) {
-            near = true;
+            nearLit = true;
             break;
           }
-      needed[ty * tileColumns_ + tx] = near;
-      neededCount += near;
+      needed[ty * tileColumns_ + tx] = nearLit;
+      neededCount += nearLit;
     }
   }
   return neededCount;
