@@ -22,7 +22,7 @@ inline bool openContext() {
     std::fprintf(stderr, "no GL context: %s\n", error.c_str());
     return false;
   }
-  loadGlExtensions();
+  loadGlExtensions(&platform::glProcAddress);
   if (!missingGlCapabilities().empty()) return false;
   createSharedResources(info.clientWidth, info.clientHeight);
   opened = true;

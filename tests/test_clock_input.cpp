@@ -140,6 +140,25 @@ TEST_F(WindowQueue, InjectedKeysArriveTranslatedOnePerPoll) {
   EXPECT_FALSE(platform::pollEvent(e));
 }
 
+// Each key code the show knows goes out as an SDL key and comes back as the same code (one table
+// read both ways); a code with no key comes back as 0.
+TEST_F(WindowQueue, EveryKnownKeyCodeSurvivesTheRoundTrip) {
+  platform::Event e;
+  while (platform::pollEvent(e)) {
+  }
+  struct Case {
+    int sent, received;
+  } cases[] = {{9, 9},   {13, 13}, {16, 16}, {27, 27}, {32, 32}, {37, 37}, {38, 38}, {39, 39},
+               {40, 40}, {'A', 'A'}, {'Q', 'Q'}, {'Z', 'Z'}, {'0', '0'}, {'9', '9'}, {200, 0}};
+  for (const Case& c : cases) {
+    platform::injectEvent({platform::EventType::KeyDown, c.sent, 0});
+    ASSERT_TRUE(platform::pollEvent(e)) << c.sent;
+    EXPECT_EQ(e.type, platform::EventType::KeyDown) << c.sent;
+    EXPECT_EQ(e.key, c.received) << c.sent;
+  }
+  EXPECT_FALSE(platform::pollEvent(e));
+}
+
 TEST_F(WindowQueue, ShowEndsOnlyAboveItsLastInstant) {
   GlWindow window;
   window.aspect = 1.0f;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/life_grid.h"
 #include "render/mesh.h"
 #include "render/render_target.h"
@@ -142,7 +142,7 @@ TEST_F(RenderTargetTest, BeginTwiceEndOnceRestoresTheScreenExactlyOnce) {
 // A node outside its window, or on a target whose framebuffers are incomplete, draws its
 // children straight onto the screen, like a plain group.
 TEST_F(RenderTargetTest, OutsideTheWindowOrOnAnIncompleteTargetTheChildrenDrawPlainly) {
-  RenderTarget* broken = new (platform::heapAllocate(sizeof(RenderTarget))) RenderTarget();
+  RenderTarget* broken = core::heapNew<RenderTarget>();
   broken->textureCount = 8;  // width and height 0: no framebuffer can be complete
   createRenderTarget(*broken);
   EXPECT_TRUE(broken->created);
@@ -494,7 +494,7 @@ TEST_F(RenderTargetTest, LifeFieldUnderMotionBlurAndGlow) {
 class SharedResourceTest : public GlTest {};
 
 TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
-  const long blocksBefore = platform::heapLiveBlocks();
+  const long blocksBefore = core::heapLiveBlocks();
   createSharedResources(640, 480);
   AppContext& a = app();
   EXPECT_FLOAT_EQ(a.aspect, 1.3333334f);
@@ -533,7 +533,7 @@ TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
   EXPECT_EQ(a.meshes, nullptr);
   EXPECT_EQ(a.programs, nullptr);
   EXPECT_EQ(a.patterns, nullptr);
-  EXPECT_EQ(platform::heapLiveBlocks(), blocksBefore);
+  EXPECT_EQ(core::heapLiveBlocks(), blocksBefore);
 }
 
 TEST_F(SharedResourceTest, DestroyWithEmptySlotsSkipsThem) {
@@ -542,7 +542,7 @@ TEST_F(SharedResourceTest, DestroyWithEmptySlotsSkipsThem) {
   destroyRenderTarget(a.textures[0]);
   a.textures[0] = nullptr;
   destroyMesh(*a.meshes[1]);
-  platform::heapFree(a.meshes[1]);
+  core::heapDelete(a.meshes[1]);
   a.meshes[1] = nullptr;
   destroySharedResources();
   EXPECT_EQ(a.textures, nullptr);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/backdrop_node.h"
 #include "render/curved_polygon.h"
 #include "render/life_grid.h"
@@ -423,12 +423,12 @@ TEST_F(ScenesTest, ReleasedScenesLeaveNoBlockBehind) {
        140.0f},
   };
   for (const Case& c : cases) {
-    const long before = platform::heapLiveBlocks();
+    const long before = core::heapLiveBlocks();
     Node* scene = c.make();
     scene->prepare();
     showFrame(*scene, c.time);
-    EXPECT_GT(platform::heapLiveBlocks(), before + 5) << scene->className();
+    EXPECT_GT(core::heapLiveBlocks(), before + 5) << scene->className();
     scene->release();
-    EXPECT_EQ(platform::heapLiveBlocks(), before);
+    EXPECT_EQ(core::heapLiveBlocks(), before);
   }
 }

@@ -5,16 +5,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/window.h"
-
 namespace glext {
 #define X(ret, name, params) name##_fn name = nullptr;
 #include "render/gl_extension_list.h"
 #undef X
 }  // namespace glext
 
-void loadGlExtensions() {
-#define X(ret, name, params) glext::name = reinterpret_cast<glext::name##_fn>(platform::glProcAddress(#name));
+void loadGlExtensions(GlProcLoader loader) {
+#define X(ret, name, params) glext::name = reinterpret_cast<glext::name##_fn>(loader ? loader(#name) : nullptr);
 #include "render/gl_extension_list.h"
 #undef X
 }

@@ -8,7 +8,7 @@
 
 #include <GL/gl.h>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/overlay.h"
 #include "render/shader_program.h"
 
@@ -29,11 +29,10 @@ const float* paletteColour(int entry) {
 RenderToTextureNode::RenderToTextureNode(RenderTarget* target, int attachment, ShaderProgram* program,
                                          float endTime, float startTime)
     : target(target), attachment(attachment), program(program), endTime(endTime), startTime(startTime) {
-  clearColour = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *clearColour = ColourRecord{0, 0, 0, 0, 1};
+  clearColour = core::heapNew<ColourRecord>(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-RenderToTextureNode::~RenderToTextureNode() { platform::heapFree(clearColour); }
+RenderToTextureNode::~RenderToTextureNode() { core::heapDelete(clearColour); }
 
 bool RenderToTextureNode::capturing(float time) const {
   if (time > endTime || time < startTime) return false;
@@ -71,7 +70,7 @@ void RenderToTextureNode::showResult() {
 GlowNode::GlowNode(RenderTarget* target, float endTime)
     : RenderToTextureNode(target, 0, nullptr, endTime, -10.0f), glowBlur(0.4f * float(app().width)) {}
 
-GlowNode::~GlowNode() { platform::heapFree(scratch_); }
+GlowNode::~GlowNode() { core::heapFree(scratch_); }
 
 namespace {
 // Loads the glow parameters into the current glow program (the general one or a stage one).
@@ -109,8 +108,7 @@ int GlowNode::findLitTiles() {
   tileRows_ = (h + kTile - 1) / kTile;
   const std::size_t tiles = std::size_t(tileColumns_) * std::size_t(tileRows_);
   if (!scratch_) {
-    scratch_ = static_cast<std::uint8_t*>(
-        platform::heapAllocate(std::size_t(w) * std::size_t(h) * 4 + 2 * tiles));
+    scratch_ = core::heapArray<std::uint8_t>(std::size_t(w) * std::size_t(h) * 4 + 2 * tiles);
   }
   auto* pixels = reinterpret_cast<std::uint32_t*>(scratch_);
   std::uint8_t* lit = scratch_ + std::size_t(w) * std::size_t(h) * 4;

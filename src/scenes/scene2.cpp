@@ -3,7 +3,7 @@
 // polygon, in that order), before scene 3 makes any.
 #include <cstdio>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/backdrop_node.h"
 #include "render/curved_polygon.h"
 #include "render/render_to_texture_node.h"
@@ -14,7 +14,7 @@
 
 Scene2Node::~Scene2Node() {
   // The polygons only point at their records and do not read them on destruction.
-  platform::heapFree(colours);
+  core::heapFree(colours);
   colours = nullptr;
 }
 
@@ -48,7 +48,7 @@ void Scene2Node::prepare() {
   falling->addChild(backdrop);
   falling->addChild(path);
 
-  colours = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord) * polygonCount));
+  colours = core::heapArray<ColourRecord>(std::size_t(polygonCount));
   for (int i = 0; i < polygonCount; ++i) {
     const int k = polygonCount - i;
     const float x = 256.0f * RandomUnit() - 32.0f;

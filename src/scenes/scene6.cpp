@@ -3,7 +3,7 @@
 // by 45 degrees; white flash in, fade to black over the last second. Main thread.
 #include <algorithm>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/fade_node.h"
 #include "render/life_grid.h"
 #include "render/render_to_texture_node.h"
@@ -28,7 +28,7 @@ struct Seed {
 
 Scene6Node::~Scene6Node() {
   releaseChildren();  // the grid points at the colour
-  platform::heapFree(fieldColour);
+  core::heapDelete(fieldColour);
 }
 
 float Scene6Node::zoomAt(float t) const {
@@ -40,8 +40,7 @@ void Scene6Node::prepare() {
   AppContext& a = app();
   FadeNode* fade = new FadeNode(start, end, 1.0f);
 
-  fieldColour = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *fieldColour = ColourRecord{1.0f, 0.627451f, 0.0f, 1.0f, 1.0f};
+  fieldColour = core::heapNew<ColourRecord>(1.0f, 0.627451f, 0.0f, 1.0f, 1.0f);
   LifeGridNode* field = new LifeGridNode(128, 64, 18.0f, 9.0f, 3, fieldColour,
                                          a.programs ? a.programs[programSlot::disc] : nullptr, 1.0f);
   field->period = 0.444444f;

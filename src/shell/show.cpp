@@ -20,7 +20,6 @@
 
 std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
   state.window = &window;
-  loadGlExtensions();
   std::string missing = missingGlCapabilities();
   if (!missing.empty()) return missing;
   createSharedResources(window.width, window.height);

@@ -26,7 +26,7 @@ std::string openContext(int width, int height) {
   platform::WindowInfo info;
   std::string error;
   if (!platform::openWindow(config, &info, &error)) return openError = "cannot open a GL window: " + error;
-  loadGlExtensions();
+  loadGlExtensions(&platform::glProcAddress);
   std::string missing = missingGlCapabilities();
   if (!missing.empty()) return openError = missing;
   w = info.clientWidth;
