@@ -3,9 +3,10 @@
 // context current only for drawing (building touches no GL state).
 #include <cstdio>
 
+#include "render/glow_node.h"
 #include "render/life_grid.h"
 #include "render/life_text.h"
-#include "render/render_to_texture_node.h"
+#include "render/motion_blur_node.h"
 #include "render/shader_program.h"
 #include "scene/app_context.h"
 #include "scene/path_node.h"

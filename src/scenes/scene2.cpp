@@ -6,7 +6,7 @@
 #include "platform/heap.h"
 #include "render/backdrop_node.h"
 #include "render/curved_polygon.h"
-#include "render/render_to_texture_node.h"
+#include "render/falling_picture_node.h"
 #include "scene/path_node.h"
 #include "scene/transform_node.h"
 #include "scenes/builders.h"

@@ -8,9 +8,9 @@
 
 #include "platform/heap.h"
 #include "render/backdrop_node.h"
+#include "render/glow_node.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
-#include "render/render_to_texture_node.h"
 #include "scene/path_node.h"
 #include "scene/rotation_matrix.h"
 #include "scene/transform_node.h"

@@ -6,8 +6,8 @@
 
 #include "platform/heap.h"
 #include "render/mesh_node.h"
+#include "render/motion_blur_node.h"
 #include "render/polyhedra.h"
-#include "render/render_to_texture_node.h"
 #include "render/text_cycler.h"
 #include "scene/app_context.h"
 #include "scene/light_node.h"

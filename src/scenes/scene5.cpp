@@ -4,8 +4,8 @@
 // in and a fade to black out (0.25 s edges). Main thread.
 #include "platform/heap.h"
 #include "render/fade_node.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
-#include "render/render_to_texture_node.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
 #include "scene/app_context.h"

@@ -5,8 +5,9 @@
 
 #include "platform/heap.h"
 #include "render/fade_node.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
-#include "render/render_to_texture_node.h"
+#include "render/motion_blur_node.h"
 #include "render/shader_program.h"
 #include "render/text_cycler.h"
 #include "scene/app_context.h"
