@@ -16,9 +16,10 @@
 #include "scene/transform_node.h"
 #include "scenes/builders.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr int kFixedSolids = 11;  // M1 to M3, B1 to B4, I1 to I3, F
 
 ColourRecord* copyColour(const ColourRecord* from) {

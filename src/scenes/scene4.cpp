@@ -18,9 +18,10 @@
 #include "scenes/scenes.h"
 #include "scenes/spin_pulse_nodes.h"
 #include "scenes/word_lists.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr float kTwoBeats = 0.888889f;
 constexpr float kFourBeats = 1.777778f;
 const float kGreetingEnd[3] = {45.0f, -35.0f, 116.0f};
