@@ -6,8 +6,6 @@
 
 #include "scene/node.h"
 
-// Beat grid of the pictures: one beat is 4/9 s (135 BPM).
-constexpr float kBeatSeconds = 4.0f / 9.0f;
 // The show ends on the first frame whose time is above this value (608/3 s as float32).
 constexpr float kShowEnd = 202.66667f;
 // The stream's bytes per second: 44 100 frames of two 16-bit samples.
