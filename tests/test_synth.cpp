@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "music/kick_patch.h"
+#include "support/plain_effects.h"
 #include "support/synth_test_kit.h"
 
 using kit::Program;
