@@ -597,7 +597,8 @@ class Compiler {
     std::uint64_t prev = 0;
     for (const TempoEvent& e : tempo_) {
       std::uint64_t d = e.tick - prev;
-      if (d > kMaxDelta) fail(e.where, "this tempo event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
+      if (d > kMaxDelta)
+        fail(e.where, "this tempo event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
       prev = e.tick;
       SongTempoEvent t;
       t.tick = e.tick;
@@ -637,7 +638,8 @@ class Compiler {
       std::vector<std::string> slots(std::size_t(texts_.rbegin()->first + 1));
       for (const auto& [slot, text] : texts_) slots[std::size_t(slot)] = text.first;
       parts.speech = writeSpeechTexts(slots);
-      if (parts.speech.size() >= kNoTextsFrom) fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
+      if (parts.speech.size() >= kNoTextsFrom)
+        fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
     }
     return writeSongImage(parts);
   }

@@ -76,7 +76,8 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
       return "the patch bank's offset table of " + std::to_string(f.value) + " bytes runs past the bank of " + bankSize;
     case BankFault::kProgramPastEnd: return program + " runs past the patch bank of " + bankSize;
     case BankFault::kEntriesPastEnd:
-      return program + ": its " + std::to_string(f.value) + " modulation entries run past the patch bank of " + bankSize;
+      return program + ": its " + std::to_string(f.value) + " modulation entries run past the patch bank of " +
+             bankSize;
   }
   return "";
 }
