@@ -562,16 +562,22 @@ class Compiler {
         fail(patches_.back().where, "patch " + std::to_string(p) + " is missing (programs run from 0 without gaps)");
   }
 
+  // An event's distance from the one before (*previous, then its tick) must fit three delta bytes.
+  static void checkDelta(const Token& where, std::uint64_t tick, std::uint64_t* previous, const char* what) {
+    const std::uint64_t d = tick - *previous;
+    if (d > kMaxDelta)
+      fail(where, std::string("this ") + what + " is " + std::to_string(d) +
+                      " ticks after the previous one (at most 16777215)");
+    *previous = tick;
+  }
+
   // Sorts a list by tick (keeping the written order of equal ticks) and checks its deltas.
   static std::vector<SongEvent> orderedList(std::vector<Event>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
     std::vector<SongEvent> out;
     std::uint64_t prev = 0;
     for (const Event& e : list) {
-      std::uint64_t d = e.tick - prev;
-      if (d > kMaxDelta)
-        fail(e.where, "this event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
-      prev = e.tick;
+      checkDelta(e.where, e.tick, &prev, "event");
       SongEvent s;
       s.tick = e.tick;
       s.value[0] = e.v[0];
@@ -596,10 +602,7 @@ class Compiler {
     parts.lengthTicks = lengthTicks_;
     std::uint64_t prev = 0;
     for (const TempoEvent& e : tempo_) {
-      std::uint64_t d = e.tick - prev;
-      if (d > kMaxDelta)
-        fail(e.where, "this tempo event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
-      prev = e.tick;
+      checkDelta(e.where, e.tick, &prev, "tempo event");
       SongTempoEvent t;
       t.tick = e.tick;
       t.microsecondsPerQuarter = e.tempo;
