@@ -16,6 +16,7 @@
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
+#include "support/plain_effects.h"
 
 namespace {
 

@@ -624,21 +624,25 @@ TEST(SongTool, PatchesByteLinesNamesAndFrom) {
   const std::uint8_t* kick = bank + 12;
   const std::uint8_t* copy = bank + 12 + 102;
   const std::uint8_t* named = bank + 12 + 102 + 105;
-  EXPECT_EQ(kick[7], 126);   // oscillator 1 volume as written
-  EXPECT_EQ(copy[7], 100);   // ... and as overridden by name
-  for (int i = 0; i < 88; ++i) {
-    if (i != 7 && i != 87) {
+  using namespace patch;
+  const int oscVolume = oscillator(0) + kOscVolume;               // byte 7
+  const int compGain = kVoiceParamCount + kCompressor + kCompGain;  // byte 87
+  const int volume = kVoiceParamCount + kVolume;                  // byte 59
+  EXPECT_EQ(kick[oscVolume], 126);  // as written
+  EXPECT_EQ(copy[oscVolume], 100);  // ... and as overridden by name
+  for (int i = 0; i < kParameterCount; ++i) {
+    if (i != oscVolume && i != compGain) {
       EXPECT_EQ(copy[i], kick[i]) << i;
     }
   }
-  EXPECT_EQ(copy[87], 5);    // compressor output gain
-  EXPECT_EQ(copy[88], 4);
-  EXPECT_EQ(copy[89], 5);
+  EXPECT_EQ(copy[compGain], 5);
+  EXPECT_EQ(copy[kVoiceLimitByte], 4);
+  EXPECT_EQ(copy[kModCountByte], 5);
   EXPECT_EQ(std::vector<int>(copy + 90 + 12, copy + 105), (std::vector<int>{0, 127, 37}));
-  EXPECT_EQ(named[0], 10);
-  EXPECT_EQ(named[59], 99);  // channel volume
-  for (int i = 1; i < 88; ++i) {
-    if (i != 59) {
+  EXPECT_EQ(named[kPan], 10);
+  EXPECT_EQ(named[volume], 99);
+  for (int i = 1; i < kParameterCount; ++i) {
+    if (i != volume) {
       EXPECT_EQ(named[i], 0) << i;
     }
   }

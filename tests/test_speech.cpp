@@ -487,14 +487,14 @@ struct SpeechRig {
   explicit SpeechRig(const char* text) {
     synth->setSpeech(&speech);
     synth->initialise(speech::kSingerBank, sizeof speech::kSingerBank, 44100);
-    std::uint8_t globals[22] = {};
-    globals[12] = 127;  // master equaliser open
+    std::uint8_t globals[kGlobalParamCount] = {};
+    globals[patch::kMasterHighCut] = 127;  // master equaliser open
     synth->setGlobals(globals);
     slots[0] = text;
     synth->setTexts(slots);
   }
   void send(std::vector<std::uint8_t> bytes) {
-    bytes.push_back(0xFD);
+    bytes.push_back(kEventEnd);
     synth->processEvents(bytes.data());
   }
   // Left channel of `blocks` blocks.
