@@ -25,7 +25,7 @@ BENCHMARK(BM_ConvertFeederCycle);
 
 static void BM_PlayerStepsTheBuiltInSong(benchmark::State& state) {
   SongImage image;
-  parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image);
+  parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, nullptr);
   auto player = std::make_unique<MusicPlayer>();
   player->attach(&image, nullptr);
   std::vector<float> buffer(2 * 1024);

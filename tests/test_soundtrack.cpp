@@ -38,7 +38,10 @@ std::uint32_t u32(const std::uint8_t* p) {
 
 class EmbeddedSong : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image), ""); }
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, &error)) << error;
+  }
   const std::uint8_t* program(int p) const { return image.patchBank + u32(image.patchBank + 4 * p); }
   SongImage image;
 };

@@ -920,15 +920,15 @@ std::string compileSongSource(const std::string& text, const std::string& file, 
     return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
   }
   SongImage check;
-  std::string problem = parseSongImage(image->data(), image->size(), &check);
-  if (!problem.empty()) return file + ": the compiled image does not check: " + problem;
+  std::string problem;
+  if (!parseSongImage(image->data(), image->size(), &check, &problem)) return file + ": the compiled image does not check: " + problem;
   return "";
 }
 
 std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text) {
   SongImage img;
-  std::string problem = parseSongImage(data, size, &img);
-  if (!problem.empty()) return problem;
+  std::string problem;
+  if (!parseSongImage(data, size, &img, &problem)) return problem;
   std::ostringstream o;
   o << "# song image of " << size << " bytes; positions in ticks\n";
   o << "ticks_per_quarter " << img.ticksPerQuarter << "\n";

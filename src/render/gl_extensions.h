@@ -15,6 +15,6 @@ namespace glext {
 
 // Fetches every entry point in list order; without a current context every pointer stays null.
 void loadGlExtensions();
-// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs; returns "" when all is there,
-// otherwise a message naming what is missing.
-std::string missingGlCapabilities();
+// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs. False (with *missing naming
+// what is missing) when the driver lacks any of them.
+bool checkGlCapabilities(std::string* missing);

@@ -28,8 +28,8 @@ bool MusicPlayback::selectSongFile(const std::string& path, std::string* error) 
     return false;
   }
   SongImage check;
-  std::string problem = parseSongImage(bytes.data(), bytes.size(), &check);
-  if (!problem.empty()) {
+  std::string problem;
+  if (!parseSongImage(bytes.data(), bytes.size(), &check, &problem)) {
     if (error) *error = "song image '" + path + "': " + problem;
     return false;
   }
@@ -48,8 +48,8 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
   player_.ready.store(0);
   player_.state.store(kStopped);
   SongBytes song = selectedSong();
-  std::string problem = parseSongImage(song.data, song.size, &image_);
-  parsed_ = problem.empty();
+  std::string problem;
+  parsed_ = parseSongImage(song.data, song.size, &image_, &problem);
   std::string result;
   if (parsed_) {
     if (!synth_) synth_ = std::make_unique<Synth>();

@@ -38,8 +38,8 @@ bool fail(std::string* error, const std::string& message) {
 bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
                      std::string* error) {
   SongImage image;
-  std::string problem = parseSongImage(song.data, song.size, &image);
-  if (!problem.empty()) return fail(error, "the song image does not parse: " + problem);
+  std::string problem;
+  if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
   if (!(endSeconds > startSeconds)) return fail(error, "--end must come after --start");
 
   auto synth = std::make_unique<Synth>();

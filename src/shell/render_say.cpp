@@ -59,7 +59,7 @@ std::vector<float> renderSungText(const std::string& text, const std::uint8_t* g
 bool renderSungTextFile(SongBytes song, const std::string& path, const std::string& text, std::string* error) {
   SongImage image;
   const std::uint8_t* globals = nullptr;
-  if (parseSongImage(song.data, song.size, &image).empty() && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
+  if (parseSongImage(song.data, song.size, &image, nullptr) && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
     globals = image.globals;
   }
   const std::vector<float> frames = renderSungText(text, globals);

@@ -22,11 +22,7 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
   state.window = &window;
   state.music = music;
   loadGlExtensions();
-  std::string missing = missingGlCapabilities();
-  if (!missing.empty()) {
-    if (error) *error = missing;
-    return false;
-  }
+  if (!checkGlCapabilities(error)) return false;
   createSharedResources(window.width, window.height);
   ShowRoot* root = buildShowRoot();
   state.root = root;
