@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
+#include "audio/pcm.h"
 #include "music/embedded_song.h"
 #include "music/music_player.h"
 #include "music/song_image.h"

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "audio/pcm.h"
 #include "platform/thread_priority.h"
 
 namespace {

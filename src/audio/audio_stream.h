@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/pcm.h"
 #include "platform/audio_device.h"
 
 // Fills `frameCount` interleaved stereo float frames (left, right; 1.0 is full scale). Called on
