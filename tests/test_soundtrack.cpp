@@ -34,7 +34,10 @@ std::vector<Event> decode(const EventList& list, int values) {
 
 class EmbeddedSong : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image), ""); }
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, &error)) << error;
+  }
   const std::uint8_t* program(int p) const { return image.patchBank + readU32(image.patchBank + 4 * p); }
   SongImage image;
 };

@@ -632,7 +632,8 @@ TEST(SpeechSong, SongSourceSingsTheShippedTextOnChannel15LikeSay) {
   std::vector<std::uint8_t> bytes;
   ASSERT_EQ(compileSongSource(source, "sung_text.song", &bytes), "");
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  std::string error;
+  ASSERT_TRUE(parseSongImage(bytes.data(), bytes.size(), &image, &error)) << error;
   const char* shipped = "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ";
   ASSERT_STREQ(image.texts[0], shipped);
 

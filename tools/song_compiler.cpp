@@ -662,7 +662,7 @@ std::string compileSongSource(const std::string& text, const std::string& file, 
     return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
   }
   SongImage check;
-  std::string problem = parseSongImage(image->data(), image->size(), &check);
-  if (!problem.empty()) return file + ": the compiled image does not check: " + problem;
+  std::string problem;
+  if (!parseSongImage(image->data(), image->size(), &check, &problem)) return file + ": the compiled image does not check: " + problem;
   return "";
 }

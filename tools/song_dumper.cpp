@@ -71,8 +71,8 @@ bool canonicalSpeech(const SongImage& img) {
 
 std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text) {
   SongImage img;
-  std::string problem = parseSongImage(data, size, &img);
-  if (!problem.empty()) return problem;
+  std::string problem;
+  if (!parseSongImage(data, size, &img, &problem)) return problem;
   std::ostringstream o;
   o << "# song image of " << size << " bytes; positions in ticks\n";
   o << "ticks_per_quarter " << img.ticksPerQuarter << "\n";

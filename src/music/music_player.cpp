@@ -170,8 +170,6 @@ void MusicPlayer::renderPlaying(float* buffer, std::uint32_t frames) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(remaining, samplesToNext_));
     if (n > 0) {
       renderSynth(out, n);
-      if (testOffset != 0.0f)
-        for (std::size_t i = 0; i < std::size_t(n) * 2; ++i) out[i] += testOffset;
       if (samplesToNext_ != kNever) samplesToNext_ -= n;
       remaining -= n;
       out += std::size_t(n) * 2;

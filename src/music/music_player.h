@@ -48,8 +48,6 @@ class MusicPlayer {
     tap_ = tap;
     tapContext_ = context;
   }
-  // Added to every frame rendered while the song plays (tests find the song's first sample).
-  float testOffset = 0.0f;
 
   std::atomic<std::uint32_t> ready{0};
   std::atomic<std::uint32_t> state{kStopped};

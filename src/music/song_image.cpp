@@ -58,7 +58,9 @@ const char* songListName(int list) {
 
 std::uint32_t TempoTrack::tempo(std::uint32_t i) const { return readU32(start + 3 * std::size_t(count) + 4 * std::size_t(i)); }
 
-std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image) {
+namespace {
+// The parse; returns "" or what is wrong.
+std::string parseImage(const std::uint8_t* data, std::size_t size, SongImage* image) {
   *image = SongImage();
   image->data = data;
   image->size = size;
@@ -162,4 +164,12 @@ std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage
   if (r.remaining() > 0)
     return format("%llu unexpected bytes after the speech texts at byte %llu", r.remaining(), r.at);
   return "";
+}
+}  // namespace
+
+bool parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image, std::string* error) {
+  std::string problem = parseImage(data, size, image);
+  if (problem.empty()) return true;
+  if (error) *error = problem;
+  return false;
 }

@@ -75,6 +75,6 @@ struct SongImage {
 // Parses and checks `size` bytes: every count and length is checked in 64-bit arithmetic against
 // the bytes that remain, tempo and ticks per quarter must be non-zero, speech offsets must point
 // at terminated texts inside their section, the patch bank must pass the synthesizer's check,
-// and nothing may follow the speech texts. Returns "" or a message naming what is wrong and at
-// which byte offset.
-std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image);
+// and nothing may follow the speech texts. False (with *error naming what is wrong and at which
+// byte offset) when the image is refused.
+bool parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image, std::string* error);
