@@ -23,7 +23,7 @@ inline bool openContext() {
     return false;
   }
   loadGlExtensions(&platform::glProcAddress);
-  if (!missingGlCapabilities().empty()) return false;
+  if (!checkGlCapabilities(nullptr)) return false;
   createSharedResources(info.clientWidth, info.clientHeight);
   opened = true;
   return true;

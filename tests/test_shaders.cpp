@@ -20,6 +20,11 @@ const char* withheld = "";
 void* loaderWithholdingOne(const char* name) {
   return std::strcmp(name, withheld) == 0 ? nullptr : platform::glProcAddress(name);
 }
+// What the capability check says: "" when everything is there.
+std::string capabilityProblem() {
+  std::string missing;
+  return checkGlCapabilities(&missing) ? "" : missing;
+}
 }  // namespace
 
 // The first, a middle and the last entry point of the list, each withheld by the loader in turn.
@@ -30,12 +35,12 @@ TEST_F(ShaderTest, EntryPointsComeFromTheGivenLoaderAndAMissingOneIsNamed) {
   for (const char* name : {"glUniform1fARB", "glBlendEquation", "glIsRenderbufferEXT"}) {
     withheld = name;
     loadGlExtensions(&loaderWithholdingOne);
-    EXPECT_EQ(missingGlCapabilities(), std::string("OpenGL entry point ") + name + " is missing");
+    EXPECT_EQ(capabilityProblem(), std::string("OpenGL entry point ") + name + " is missing");
   }
   loadGlExtensions(nullptr);
-  EXPECT_EQ(missingGlCapabilities(), "OpenGL entry point glUniform1fARB is missing");
+  EXPECT_EQ(capabilityProblem(), "OpenGL entry point glUniform1fARB is missing");
   loadGlExtensions(&platform::glProcAddress);
-  EXPECT_EQ(missingGlCapabilities(), "");
+  EXPECT_EQ(capabilityProblem(), "");
 }
 
 TEST_F(ShaderTest, EveryProgramInItsSlotLinks) {

@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
   }
   if (command == "check") {
     SongImage image;
-    std::string error = parseSongImage(data, bytes.size(), &image);
-    if (!error.empty()) {
+    std::string error;
+    if (!parseSongImage(data, bytes.size(), &image, &error)) {
       std::fprintf(stderr, "vextal-song: %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }

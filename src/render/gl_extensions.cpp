@@ -25,9 +25,9 @@ bool hasExtension(const char* list, const char* name) {
     if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
   return false;
 }
-}  // namespace
 
-std::string missingGlCapabilities() {
+// The check; returns "" or what is missing.
+std::string missingCapabilities() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return "no OpenGL context (GL_VERSION is empty)";
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -62,4 +62,12 @@ std::string missingGlCapabilities() {
     return "";
   }
   return "the OpenGL driver (" + std::string(version) + ") lacks " + m;
+}
+}  // namespace
+
+bool checkGlCapabilities(std::string* missing) {
+  std::string problem = missingCapabilities();
+  if (problem.empty()) return true;
+  if (missing) *missing = problem;
+  return false;
 }

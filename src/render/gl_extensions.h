@@ -18,6 +18,6 @@ using GlProcLoader = void* (*)(const char* name);
 // Fetches every entry point in list order through `loader`; with a null loader, or a loader that
 // finds no current context, every pointer stays null.
 void loadGlExtensions(GlProcLoader loader);
-// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs; returns "" when all is there,
-// otherwise a message naming what is missing.
-std::string missingGlCapabilities();
+// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs. False (with *missing naming
+// what is missing) when the driver lacks any of them.
+bool checkGlCapabilities(std::string* missing);

@@ -8,17 +8,18 @@
 
 #include "core/heap.h"
 #include "render/backdrop_node.h"
+#include "render/glow_node.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
-#include "render/render_to_texture_node.h"
 #include "scene/path_node.h"
 #include "scene/rotation_matrix.h"
 #include "scene/transform_node.h"
 #include "scenes/builders.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr int kFixedSolids = 11;  // M1 to M3, B1 to B4, I1 to I3, F
 
 ColourRecord* copyColour(const ColourRecord* from) {

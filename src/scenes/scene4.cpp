@@ -6,8 +6,8 @@
 
 #include "core/heap.h"
 #include "render/mesh_node.h"
+#include "render/motion_blur_node.h"
 #include "render/polyhedra.h"
-#include "render/render_to_texture_node.h"
 #include "render/text_cycler.h"
 #include "scene/app_context.h"
 #include "scene/light_node.h"
@@ -18,9 +18,10 @@
 #include "scenes/scenes.h"
 #include "scenes/spin_pulse_nodes.h"
 #include "scenes/word_lists.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr float kTwoBeats = 0.888889f;
 constexpr float kFourBeats = 1.777778f;
 const float kGreetingEnd[3] = {45.0f, -35.0f, 116.0f};

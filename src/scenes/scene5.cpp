@@ -4,8 +4,8 @@
 // in and a fade to black out (0.25 s edges). Main thread.
 #include "core/heap.h"
 #include "render/fade_node.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
-#include "render/render_to_texture_node.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
 #include "scene/app_context.h"
@@ -15,6 +15,7 @@
 #include "scenes/life_history.h"
 #include "scenes/life_patterns.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 namespace {
 // Hard-edged ring: squared distance from the cell centre between 0.1 and 0.2 takes the vertex
@@ -54,12 +55,12 @@ void Scene5Node::prepare() {
 
   ringColour = core::heapNew<ColourRecord>(0.501961f, 0.313725f, 0.0f, 0.3f, 1.0f);
   LifeGridNode* rings = new LifeGridNode(60, 60, 40.0f, 40.0f, 3, ringColour, ringProgram, 1.0f);
-  rings->period = 0.444444f;
+  rings->period = show::kBeatRounded;
   StampPattern(rings, 30, 30, Pattern5C);
 
   FadeNode* fade = new FadeNode(start, end, 0.25f);
   TransformNode* centre = new TransformNode(-20.0f, -20.0f, 0.0f);
-  LifeHistoryNode* tree = new LifeHistoryNode(0.444444f);
+  LifeHistoryNode* tree = new LifeHistoryNode(show::kBeatRounded);
   TransformNode* turn = new TransformNode(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 30.0f);
 
   addChild(fade);

@@ -27,8 +27,8 @@ std::string openContext(int width, int height) {
   std::string error;
   if (!platform::openWindow(config, &info, &error)) return openError = "cannot open a GL window: " + error;
   loadGlExtensions(&platform::glProcAddress);
-  std::string missing = missingGlCapabilities();
-  if (!missing.empty()) return openError = missing;
+  std::string missing;
+  if (!checkGlCapabilities(&missing)) return openError = missing;
   w = info.clientWidth;
   h = info.clientHeight;
   opened = true;
