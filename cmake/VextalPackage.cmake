@@ -50,6 +50,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL opens libEGL.so.1 itself (dlopen) for its offscreen driver, which --shot, --video and
 # --render-audio use without a display; no linked library names it, so dpkg-shlibdeps cannot.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1")
-# --video pipes its frames into the ffmpeg program.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
+# The Mesa drivers draw where no vendor driver is installed (servers, virtual machines); --video
+# pipes its frames into the ffmpeg program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, ffmpeg")
 include(CPack)
