@@ -2,12 +2,14 @@
 # stb's PNG writer) through a build-tree folder of links to just those headers (never
 # /usr/include itself: glibc's headers break mingw's), GLU's two calls from our platform layer,
 # and the system DLLs' import libraries from the mingw-w64 toolchain.
-# <GL/gl.h> brings <windows.h> into every file that draws: no min/max macros, the lean set.
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+# <GL/gl.h> brings <windows.h> into every file that draws: no min/max macros, the lean set;
+# M_PI as glibc gives it in strict C++ mode.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _USE_MATH_DEFINES)
 
 set(vextal_header_only ${CMAKE_BINARY_DIR}/header_only)
 file(MAKE_DIRECTORY ${vextal_header_only}/stb)
-foreach(link IN ITEMS "CLI:/usr/include/CLI" "stb/stb_image_write.h:/usr/include/stb/stb_image_write.h")
+foreach(link IN ITEMS "CLI:/usr/include/CLI" "stb/stb_image_write.h:/usr/include/stb/stb_image_write.h"
+    "stb/stb_image.h:/usr/include/stb/stb_image.h")
   string(REPLACE ":" ";" parts "${link}")
   list(GET parts 0 name)
   list(GET parts 1 target)

@@ -1,12 +1,13 @@
 // Helper programs on Windows: CreateProcess with a pipe to the child's standard input (ffmpeg.exe
-// found on PATH). Main thread. Limit: arguments are quoted by the usual command-line rules.
+// found on PATH); process id, temporary files and file replacement over Win32. Main thread.
+// Limit: arguments are quoted by the usual command-line rules.
 #include "platform/process.h"
 
 #include <windows.h>
 
-
-#include <string>
+#include <cstdint>
 #include <map>
+#include <string>
 
 namespace platform {
 namespace {
@@ -123,6 +124,48 @@ int finishChild(ChildProcess& child) {
 bool stderrIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+int processId() { return int(GetCurrentProcessId()); }
+
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error) {
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) {
+    if (error) *error = "cannot find the temporary folder (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  std::uint64_t seed = std::uint64_t(counter.QuadPart) ^ (std::uint64_t(GetCurrentProcessId()) << 32);
+  DWORD why = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = std::string(folder) + stem;
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // one LCG step per letter
+      name.push_back(kLetters[(seed >> 33) % 36]);
+    }
+    name += extension;
+    // CREATE_NEW fails when the name exists: the file is ours alone.
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      *path = name;
+      return true;
+    }
+    why = GetLastError();
+    if (why != ERROR_FILE_EXISTS) break;
+  }
+  if (error) *error = "cannot make a temporary file in " + std::string(folder) + " (error " + std::to_string(why) + ")";
+  return false;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
+  if (error) *error = "MoveFileEx failed (error " + std::to_string(GetLastError()) + ")";
+  return false;
 }
 
 }  // namespace platform
