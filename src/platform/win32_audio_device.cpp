@@ -3,6 +3,9 @@
 // with no device. Called from the stream's threads under the stream's lock; DirectSound mixes on
 // its own threads. Limit: one device per process; the 64-bit played count steps over whole laps of
 // the buffer by the performance counter, so a caller that looks less than once a lap stays exact.
+// dsound.dll and winmm.dll are loaded when a device first opens, so runs without sound (--help,
+// --version, the offline outputs) never start the system's audio stack (under Wine its driver
+// holds a connection to the X display and reports it broken when that display goes).
 #include "platform/audio_device.h"
 
 #include <windows.h>
@@ -26,6 +29,27 @@ std::mutex deviceLock;  // the played count and the buffer's lock state
 bool open = false;
 bool standIn = false;
 bool timerPeriodSet = false;
+
+using DirectSoundCreateFunction = HRESULT(WINAPI*)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
+using TimePeriodFunction = UINT(WINAPI*)(UINT);
+DirectSoundCreateFunction directSoundCreate = nullptr;
+TimePeriodFunction timeBeginPeriodCall = nullptr;
+TimePeriodFunction timeEndPeriodCall = nullptr;
+
+template <typename Function>
+Function entryPoint(const char* library, const char* name) {
+  HMODULE module = LoadLibraryA(library);  // kept loaded for the process's life
+  return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+void loadSystemLibraries() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  directSoundCreate = entryPoint<DirectSoundCreateFunction>("dsound.dll", "DirectSoundCreate");
+  timeBeginPeriodCall = entryPoint<TimePeriodFunction>("winmm.dll", "timeBeginPeriod");
+  timeEndPeriodCall = entryPoint<TimePeriodFunction>("winmm.dll", "timeEndPeriod");
+}
 
 IDirectSound* sound = nullptr;
 IDirectSoundBuffer* primary = nullptr;
@@ -77,7 +101,12 @@ std::string hresultText(const char* what, HRESULT hr) {
 }
 
 bool startDirectSound(std::string* error) {
-  HRESULT hr = DirectSoundCreate(nullptr, &sound, nullptr);
+  loadSystemLibraries();
+  if (!directSoundCreate) {
+    if (error) *error = "cannot open the sound device: dsound.dll has no DirectSoundCreate";
+    return false;
+  }
+  HRESULT hr = directSoundCreate(nullptr, &sound, nullptr);
   if (FAILED(hr)) {
     sound = nullptr;
     if (error) *error = "cannot open the sound device: " + hresultText("DirectSoundCreate", hr);
@@ -169,7 +198,7 @@ bool openAudioDevice(const AudioDeviceConfig& config, std::string* error) {
   }
   if (!startDirectSound(error)) return false;
   // The feeder's 21 ms waits need a finer system timer than the default 15.6 ms.
-  timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
+  timerPeriodSet = timeBeginPeriodCall && timeEndPeriodCall && timeBeginPeriodCall(1) == TIMERR_NOERROR;
   standIn = false;
   open = true;
   return true;
@@ -178,7 +207,7 @@ bool openAudioDevice(const AudioDeviceConfig& config, std::string* error) {
 void closeAudioDevice() {
   std::lock_guard<std::mutex> hold(deviceLock);
   release();
-  if (timerPeriodSet) timeEndPeriod(1);
+  if (timerPeriodSet) timeEndPeriodCall(1);
   timerPeriodSet = false;
   open = false;
   standIn = false;

@@ -79,10 +79,10 @@ int translateKey(WPARAM vk) {
     case VK_RSHIFT: return keys::Shift;
     case VK_LEFT: return keys::Left;
     case VK_RIGHT: return keys::Right;
-    case VK_UP: return 38;
-    case VK_DOWN: return 40;
-    case VK_SPACE: return 32;
-    case VK_RETURN: return 13;
+    case VK_UP: return keys::Up;
+    case VK_DOWN: return keys::Down;
+    case VK_SPACE: return keys::Space;
+    case VK_RETURN: return keys::Return;
     default: break;
   }
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return int(vk);
@@ -168,6 +168,32 @@ bool changeDisplayMode(int width, int height, int bits) {
 
 std::string lastErrorText(const char* what) { return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")"; }
 
+// The pixel format: RGB of 8 bits each with no destination alpha (as the Linux build's window
+// has: the blending reads destination alpha as 1), the asked depth and stencil, double-buffered;
+// a driver's own format before Windows' generic one. 0 when none has all of that.
+int findPixelFormat(HDC dc, const WindowConfig& config) {
+  PIXELFORMATDESCRIPTOR pfd{};
+  const int count = DescribePixelFormat(dc, 1, sizeof pfd, &pfd);
+  const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  int best = 0, bestScore = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (!DescribePixelFormat(dc, i, sizeof pfd, &pfd)) continue;
+    if ((pfd.dwFlags & needed) != needed || pfd.iPixelType != PFD_TYPE_RGBA) continue;
+    if (pfd.cRedBits != 8 || pfd.cGreenBits != 8 || pfd.cBlueBits != 8 || pfd.cAlphaBits != 0) continue;
+    if (pfd.cDepthBits < config.depthBits || pfd.cStencilBits < config.stencilBits) continue;
+    const bool generic = (pfd.dwFlags & PFD_GENERIC_FORMAT) && !(pfd.dwFlags & PFD_GENERIC_ACCELERATED);
+    int score = 4;
+    if (!generic) score += 8;
+    if (pfd.cDepthBits == config.depthBits) score += 2;
+    if (pfd.cStencilBits == config.stencilBits) score += 1;
+    if (score > bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
 bool createContext(const WindowConfig& config, std::string* error) {
   deviceContext = GetDC(window);
   PIXELFORMATDESCRIPTOR pfd{};
@@ -179,11 +205,13 @@ bool createContext(const WindowConfig& config, std::string* error) {
   pfd.cDepthBits = BYTE(config.depthBits);
   pfd.cStencilBits = BYTE(config.stencilBits);
   pfd.iLayerType = PFD_MAIN_PLANE;
-  int format = deviceContext ? ChoosePixelFormat(deviceContext, &pfd) : 0;
+  int format = deviceContext ? findPixelFormat(deviceContext, config) : 0;
+  if (!format && deviceContext) format = ChoosePixelFormat(deviceContext, &pfd);  // what the driver suggests
   if (!format) {
     if (error) *error = lastErrorText("ChoosePixelFormat");
     return false;
   }
+  DescribePixelFormat(deviceContext, format, sizeof pfd, &pfd);
   if (!SetPixelFormat(deviceContext, format, &pfd)) {
     if (error) *error = lastErrorText("SetPixelFormat");
     return false;
@@ -226,7 +254,9 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
       fullscreenSet = true;
     }  // otherwise the show stays windowed at the requested size
   }
-  DWORD style = fullscreenSet ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+  // A hidden window (offline output) has no frame, as an unmapped window has none on X: its outer
+  // height, which sizes the render targets, is its client height there too.
+  DWORD style = fullscreenSet || config.hidden ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
   style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   const DWORD exStyle = fullscreenSet ? WS_EX_APPWINDOW | WS_EX_TOPMOST : WS_EX_APPWINDOW;
   RECT frame = {0, 0, config.width, config.height};
@@ -343,7 +373,11 @@ bool pollEvent(Event& event) {
 }
 
 void injectEvent(const Event& event) {
-  if (event.type != EventType::None) queue.push_back(event);
+  if (event.type == EventType::None) return;
+  Event e = event;
+  // The key goes out as its virtual key and comes back translated: a code with no key is 0.
+  if (e.type == EventType::KeyDown || e.type == EventType::KeyUp) e.key = translateKey(WPARAM(e.key));
+  queue.push_back(e);
 }
 
 }  // namespace platform
