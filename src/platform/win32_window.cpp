@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <GL/gl.h>
+#include <io.h>
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +58,22 @@ void onTerminate() {
   if (previousTerminate) previousTerminate();
   std::abort();
 }
+
+// vextal.exe is a GUI program (no console window when double-clicked). Started from a console it
+// has no standard streams of its own: before main runs it takes the parent's console for those
+// that are missing, so --help, --version and errors reach it. Streams redirected to a file or a
+// pipe stay as they are; with no parent console (Explorer) none is made.
+struct ParentConsole {
+  ParentConsole() {
+    const bool outMissing = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN;
+    const bool errMissing = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN;
+    if (!(outMissing || errMissing) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (outMissing && std::freopen("CONOUT$", "w", stdout))
+      SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+    if (errMissing && std::freopen("CONOUT$", "w", stderr))
+      SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+  }
+} parentConsole;
 
 void installRestoreHandlers() {
   static bool installed = false;
