@@ -19,6 +19,7 @@
 #include "render/texture.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
+#include "support/time_probe.h"
 
 namespace {
 // A flat square in normalised device coordinates, its left edge at x0 + speed x t.
@@ -51,13 +52,6 @@ class QuadNode : public Node {
   }
   float x0, y0, size, speed;
   float colour[4];
-};
-
-// Remembers the times it is rendered with.
-class TimeRecorder : public Node {
- public:
-  void render(float time) override { times.push_back(time); }
-  std::vector<float> times;
 };
 
 int pixelX(float ndc) { return int((ndc + 1.0f) * 0.5f * float(testgl::width())); }
@@ -345,7 +339,7 @@ TEST_F(RenderTargetTest, MotionBlurSubFrameTimes) {
   for (const Case& c : cases) {
     MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, c.highQuality);
     blur->setSpreadLimit(c.spreadLimit);
-    auto* recorder = static_cast<TimeRecorder*>(blur->addChild(new TimeRecorder()));
+    auto* recorder = static_cast<TimeProbe*>(blur->addChild(new TimeProbe()));
     frame(*blur, c.first);
     ASSERT_EQ(recorder->times.size(), 4u) << c.name;
     for (float t : recorder->times) EXPECT_FLOAT_EQ(t, c.first) << c.name << ": first frame";
@@ -358,7 +352,7 @@ TEST_F(RenderTargetTest, MotionBlurSubFrameTimes) {
   }
   // High quality: sixteen sub-frames, newest first, 1/16 of the interval apart.
   MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, true);
-  auto* recorder = static_cast<TimeRecorder*>(blur->addChild(new TimeRecorder()));
+  auto* recorder = static_cast<TimeProbe*>(blur->addChild(new TimeProbe()));
   frame(*blur, 3.0f);
   recorder->times.clear();
   frame(*blur, 4.6f);
