@@ -98,7 +98,7 @@ TEST_P(SolidTable, FaceNormalsAreUnitPerpendicularAndPointOutwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Solids, SolidTable, ::testing::ValuesIn(kSolids),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MeshArrays, TheIcosahedronSplitsIntoSixtyCornersWithFlatNormals) {
   Mesh* m = arraysOf(kSolids[0]);

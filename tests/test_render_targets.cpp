@@ -30,8 +30,8 @@ namespace {
 // A flat square in normalised device coordinates, its left edge at x0 + speed x t.
 class QuadNode : public Node {
  public:
-  QuadNode(float x0, float y0, float size, float speed, float r, float g, float b)
-      : x0(x0), y0(y0), size(size), speed(speed), colour{r, g, b, 1.0f} {}
+  QuadNode(float inX0, float inY0, float inSize, float inSpeed, float r, float g, float b)
+      : x0(inX0), y0(inY0), size(inSize), speed(inSpeed), colour{r, g, b, 1.0f} {}
   void render(float time) override {
     float x = x0 + speed * time;
     glMatrixMode(GL_PROJECTION);
@@ -502,7 +502,7 @@ namespace {
 // Moves its children by a fixed offset.
 class OffsetNode : public Node {
  public:
-  OffsetNode(float x, float y, float z) : x(x), y(y), z(z) {}
+  OffsetNode(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
   void render(float time) override {
     glPushMatrix();
     glTranslatef(x, y, z);
