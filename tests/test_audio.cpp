@@ -175,9 +175,11 @@ TEST(Stream, OnTheRealCounterThePositionGrowsInRealTime) {
 
 // SDL's "disk" driver runs the real device path (SDL's thread calling our callback) and writes
 // what it took to a file: after one buffer of silence the rendered frames follow in order, and
-// meanwhile the play position is what the device has taken less that buffer, within one callback.
-// SDL also writes a callback's worth of silence for each turn of its thread that comes before the
-// device is unpaused (more of them on a slow machine); those whole callbacks precede our output.
+// meanwhile the play position is the device's cursor less that buffer, read between the two
+// cursor reads around it, or, while the feeder is late (a loaded machine, a sanitizer), the
+// position given before. SDL also writes a callback's worth of silence for each turn of its
+// thread that comes before the device is unpaused (more of them on a slow machine); those whole
+// callbacks precede our output.
 TEST(Stream, TheSdlDevicePlaysTheRingInOrderOneBufferLater) {
   constexpr std::uint32_t kCallbackBytes = 4096;  // the device asks SDL for 1024-frame callbacks
   std::string file = ::testing::TempDir() + "vextal_disk_" + std::to_string(::getpid()) + ".raw";
@@ -194,25 +196,30 @@ TEST(Stream, TheSdlDevicePlaysTheRingInOrderOneBufferLater) {
   // Until the device has played well past the first lap and the feeder has rendered a good
   // stretch (a generous bound for slow machines), compare the position with the device's cursor
   // read just before and just after it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::uint64_t cursor = 0, rendered = 0;
-  int looks = 0;
-  while (cursor < 65536 + 16384 || rendered < 4096) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device played " << cursor << " bytes";
+  std::int64_t previous = -65536;
+  int live = 0, held = 0;
+  while (cursor < 65536 + 16384 || rendered < 4096 || live == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "the device played " << cursor << " bytes, " << live << " live positions";
     std::uint64_t before = platform::audioPlayedBytes();
     std::int64_t position = std::int32_t(playPosition());
     cursor = platform::audioPlayedBytes();
-    if (before > 0) {
-      EXPECT_LE(position + 65536, std::int64_t(cursor)) << "look " << looks;
-      EXPECT_GE(position + 65536 + kCallbackBytes, std::int64_t(before)) << "look " << looks;
-      ++looks;
+    ASSERT_LE(position + 65536, std::int64_t(cursor)) << "look " << live + held;
+    ASSERT_GE(position, previous) << "look " << live + held;
+    if (position + 65536 >= std::int64_t(before)) {
+      if (before > 0) ++live;
+    } else {
+      ASSERT_EQ(position, previous) << "look " << live + held << ": neither the cursor nor the position before";
+      ++held;
     }
+    previous = position;
     lockAudio();  // the feeder counts rendered frames with the lock held
     rendered = ramp.frames;
     unlockAudio();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_GT(looks, 0);
   closeAudio();
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
