@@ -3,6 +3,7 @@
 // "NEVER"; Escape and the close button are "NEVER"), and the close request by window title.
 // Main thread only (the close request: any thread).
 #include "platform/dialog.h"
+#include "platform/win32_dpi.h"
 
 #include <windows.h>
 
@@ -183,6 +184,7 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 DialogOutcome showSetupDialog(const DialogContent& content, DialogChoice* choice) {
+  becomeDpiAware();
   TemplateWriter t = buildTemplate();
   DialogRun run;
   run.content = &content;

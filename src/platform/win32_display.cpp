@@ -1,6 +1,7 @@
 // Win32 implementation of the primary-display query (EnumDisplayDevices, EnumDisplaySettings).
 // Main thread. Modes come largest first, each size, depth and rate once, as the SDL layer lists them.
 #include "platform/display.h"
+#include "platform/win32_dpi.h"
 
 #include <windows.h>
 
@@ -21,6 +22,7 @@ DisplayMode fromDevMode(const DEVMODEA& m) {
 }  // namespace
 
 bool queryPrimaryDisplay(DisplayInfo* info) {
+  becomeDpiAware();
   DisplayInfo found;
   DISPLAY_DEVICEA device{};
   device.cb = sizeof device;

@@ -5,6 +5,7 @@
 // closing, exit, an unhandled exception or std::terminate) puts the desktop's mode back.
 #include "platform/events.h"
 #include "platform/window.h"
+#include "platform/win32_dpi.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -62,9 +63,9 @@ void onTerminate() {
 // vextal.exe is a GUI program (no console window when double-clicked). Started from a console it
 // has no standard streams of its own: before main runs it takes the parent's console for those
 // that are missing, so --help, --version and errors reach it. Streams redirected to a file or a
-// pipe stay as they are; with no parent console (Explorer) none is made.
-struct ParentConsole {
-  ParentConsole() {
+// pipe stay as they are; with no parent console (Explorer) none is made. Kernel calls only.
+struct ProcessStart {
+  ProcessStart() {
     const bool outMissing = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN;
     const bool errMissing = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN;
     if (!(outMissing || errMissing) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
@@ -73,7 +74,7 @@ struct ParentConsole {
     if (errMissing && std::freopen("CONOUT$", "w", stderr))
       SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
   }
-} parentConsole;
+} processStart;
 
 void installRestoreHandlers() {
   static bool installed = false;
@@ -250,6 +251,11 @@ bool createContext(const WindowConfig& config, std::string* error) {
 }
 }  // namespace
 
+void becomeDpiAware() {
+  static const bool done = SetProcessDPIAware() != FALSE;
+  (void)done;
+}
+
 bool displayAvailable() { return true; }  // a Windows session always has a desktop
 
 void useOffscreenVideoWhenNoDisplay() {}  // offline output draws into a hidden window
@@ -259,6 +265,7 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
     if (error) *error = "a window is already open";
     return false;
   }
+  becomeDpiAware();
   if (!registerClass(error)) return false;
   installRestoreHandlers();
   fullscreenSet = false;
