@@ -24,6 +24,7 @@ constexpr float kEpsilon = 3.814697265625e-6f;  // 2^-18
 // what glibc's exp2f gives (checked exhaustively), so the Linux build's sound is unchanged.
 // Beyond that range (and for NaN) the C runtime's exp2f answers.
 namespace detail {
+// clang-format off
 constexpr double kExp2Table[32] = {
     0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
     0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
@@ -34,6 +35,7 @@ constexpr double kExp2Table[32] = {
     0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
     0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0,
 };
+// clang-format on
 constexpr double kExp2C1 = 0x1.62e42ff0c52d1p-1, kExp2C2 = 0x1.ebfce50fa830cp-3, kExp2C3 = 0x1.c6af84b7d62e3p-5;
 }  // namespace detail
 

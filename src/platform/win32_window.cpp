@@ -184,7 +184,9 @@ bool changeDisplayMode(int width, int height, int bits) {
   return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
 }
 
-std::string lastErrorText(const char* what) { return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")"; }
+std::string lastErrorText(const char* what) {
+  return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
 
 // The pixel format: RGB of 8 bits each with no destination alpha (as the Linux build's window
 // has: the blending reads destination alpha as 1), the asked depth and stencil, double-buffered;
@@ -280,7 +282,8 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
   }
   // A hidden window (offline output) has no frame, as an unmapped window has none on X: its outer
   // height, which sizes the render targets, is its client height there too.
-  DWORD style = fullscreenSet || config.hidden ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+  DWORD style =
+      fullscreenSet || config.hidden ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
   style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   const DWORD exStyle = fullscreenSet ? WS_EX_APPWINDOW | WS_EX_TOPMOST : WS_EX_APPWINDOW;
   RECT frame = {0, 0, config.width, config.height};
@@ -385,7 +388,8 @@ void* glProcAddress(const char* name) {
 
 void showMessageBox(const char* caption, const char* text) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
-  MessageBoxA(window && IsWindowVisible(window) ? window : nullptr, text, caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  MessageBoxA(window && IsWindowVisible(window) ? window : nullptr, text, caption,
+              MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 bool pollEvent(Event& event) {
