@@ -467,7 +467,7 @@ TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
   EXPECT_EQ(image.tempo.signature(0, 0), 4);
   EXPECT_EQ(image.tempo.signature(1, 0), 4);
   EXPECT_TRUE(image.channels[0].used);
-  ASSERT_EQ(image.textCount, 1u);
+  ASSERT_EQ(image.textCount, 2u);  // the shipped text stays in slot 0; slot 1 holds the closing words
   EXPECT_STREQ(image.texts[0], "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ");
 }
 
