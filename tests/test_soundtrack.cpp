@@ -1,17 +1,20 @@
 // Fixed facts of the show's embedded song image (built from song/vextal.song): header, tempo,
 // programs per channel, global settings and delay taps, the kick patch, the bank's routings, the
-// speech texts and the closing words on the speech channel.
-// Main thread; reads the image only (how the music sounds is measured on renders, not here).
+// speech texts and the closing words on the speech channel; one render of that channel alone.
+// Main thread; otherwise reads the image only (how the mix sounds is measured on renders).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "music/embedded_song.h"
+#include "music/music_player.h"
 #include "music/song_image.h"
+#include "music/synth.h"
 
 namespace {
 
@@ -210,6 +213,33 @@ TEST_F(EmbeddedSong, TheClosingWordsAreSungOnTheSpeechChannelInBars107To110) {
   EXPECT_GT(singer[7], 0);    // and audible
   EXPECT_EQ(singer[13], 0);   // oscillators 2 and 3 silent
   EXPECT_EQ(singer[19], 0);
+}
+
+// The speech channel on its own (every other channel silenced, as --solo 15 does): nothing the
+// 16-bit output can hold before 184 s (the effects' anti-denormal offsets stay below half a step),
+// the words clearly audible over 188.4-195.6 s.
+TEST_F(EmbeddedSong, TheSpeechChannelAloneIsSilentUntilTheWordsAndThenSings) {
+  auto synth = std::make_unique<Synth>();
+  auto player = std::make_unique<MusicPlayer>();
+  player->silencedChannels = 0x7FFFu;
+  player->attach(&image, synth.get());
+  player->restart();
+  const std::uint32_t rate = kMusicSampleRate;
+  std::vector<float> block(2 * 4410);
+  float before = 0.0f;
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (std::uint32_t frame = 0; frame < std::uint32_t(195.6 * rate); frame += 4410) {
+    player->render(block.data(), 4410);
+    const double t = double(frame) / rate;
+    for (float x : block) {
+      if (t + 0.1 <= 184.0) before = std::max(before, std::fabs(x));
+      if (t >= 188.4) sum += double(x) * x, ++count;
+    }
+  }
+  EXPECT_LT(before, 0.5f / 32768.0f);
+  ASSERT_GT(count, 0u);
+  EXPECT_GT(10.0 * std::log10(sum / double(count)), -35.0);  // dBFS RMS
 }
 
 }  // namespace

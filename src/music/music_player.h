@@ -49,6 +49,9 @@ class MusicPlayer {
   }
   // Added to every frame rendered while the song plays (tests find the song's first sample).
   float testOffset = 0.0f;
+  // Bit c set: channel c starts no notes (--solo, --mute), so it adds nothing to the mix or the
+  // effect sends; its note-offs and controllers still go out. Set before playing.
+  std::uint32_t silencedChannels = 0;
 
   std::atomic<std::uint32_t> ready{0};
   std::atomic<std::uint32_t> state{kStopped};

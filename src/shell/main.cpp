@@ -4,6 +4,7 @@
 
 #include "music/embedded_song.h"
 #include "music/music_control.h"
+#include "music/music_player.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   if (code >= 0) return code;
 
   setBuiltInSong(kEmbeddedSong, kEmbeddedSongSize);
+  musicPlayer().silencedChannels = options.silencedChannels();
   // A song image from a file is checked before anything opens.
   if (!options.songPath.empty()) {
     std::string problem = selectSongFile(options.songPath);
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   }
   if (!options.renderAudio.empty()) {
     std::string problem = renderAudioFile(options.renderAudio, double(options.start.value_or(0.0f)),
-                                          double(options.end.value_or(kShowEnd)));
+                                          double(options.end.value_or(kShowEnd)), options.silencedChannels());
     if (!problem.empty()) {
       std::fprintf(stderr, "vextal: %s\n", problem.c_str());
       return 1;

@@ -31,7 +31,8 @@ void showProgress(bool terminal, int percent, int* lastShown) {
 }
 }  // namespace
 
-std::string renderAudioFile(const std::string& path, double startSeconds, double endSeconds) {
+std::string renderAudioFile(const std::string& path, double startSeconds, double endSeconds,
+                            std::uint32_t silencedChannels) {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   selectedSongImage(&data, &size);
@@ -42,6 +43,7 @@ std::string renderAudioFile(const std::string& path, double startSeconds, double
 
   auto synth = std::make_unique<Synth>();
   auto player = std::make_unique<MusicPlayer>();
+  player->silencedChannels = silencedChannels;
   player->attach(&image, synth.get());
   player->restart();
   std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
