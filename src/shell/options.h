@@ -30,6 +30,7 @@ struct Options {
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
   std::vector<int> solo;     // --solo: only these music channels (0-15) sound
   std::vector<int> mute;     // --mute: these music channels are silent
+  std::string answer;        // --help or --version: the text for stdout, after which the run ends
 
   // Bit c set: channel c is silenced by --solo or --mute (0 when neither is given).
   std::uint32_t silencedChannels() const;
@@ -42,6 +43,6 @@ struct Options {
   bool opensWindow() const { return renderAudio.empty(); }
 };
 
-// Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or
-// --version, 2 after a usage error, whose one-line message went to stderr).
-int parseOptions(int argc, char** argv, Options& options);
+// Parses argv. False on a usage error, with its one-line message in *error (the run ends with
+// exit code 2). After --help or --version, true with the text to print in options.answer.
+bool parseOptions(int argc, char** argv, Options& options, std::string* error);
