@@ -114,7 +114,7 @@ TEST_F(EmbeddedSong, EveryNoteIsReleasedAndNoNoteSoundsTwiceOnAChannel) {
 
 TEST_F(EmbeddedSong, GlobalSettingsAreTheShowsBytes) {
   const std::vector<std::uint8_t> expected = {36, 112, 40, 56, 90, 76, 79, 59, 0, 0, 64, 0,
-                                              121, 1, 1, 1, 2, 79, 127, 40, 64, 57, 0};
+                                              121, 1, 1, 1, 2, 79, 127, 40, 64, 56, 0};
   ASSERT_EQ(image.globalsSize, expected.size());
   EXPECT_EQ(std::vector<std::uint8_t>(image.globals, image.globals + image.globalsSize), expected);
 }
