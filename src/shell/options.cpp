@@ -85,9 +85,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                  "(\"!\" starts a word's note, \"_\" ends it; e.g. '!hEH_ !lOW_ ')")
       ->type_name("TEXT");
   cli.add_option("--solo", options.solo,
-                 "Only these music channels sound (live and with --render-audio), e.g. 15 or 0,1")
+                 "Only these music channels sound, live and with --render-audio (e.g. 15 for the sung words, or 0,1)")
       ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
-  cli.add_option("--mute", options.mute, "Silence these music channels (live and with --render-audio)")
+  cli.add_option("--mute", options.mute, "Silence these music channels, live and with --render-audio (wins over --solo)")
       ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
