@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "music/embedded_song.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
+#include "music/synth.h"
 #include "song_source.h"
 #include "support/run_command.h"
 
@@ -281,6 +285,36 @@ TEST_P(Decode, MessagesAtTheirSamplePositions) {
 std::string caseIndex(const ::testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); }
 INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases), caseIndex);
 
+// --solo/--mute: a silenced channel starts no notes. Over the embedded song's opening (pad,
+// arpeggio and the swell all play from the first bar), soloing the pad sounds exactly like a song
+// that holds nothing but the pad's channel, and silencing all sixteen channels is silence in 16 bits.
+TEST(Player, SilencedChannelsStartNoNotes) {
+  SongImage full;
+  ASSERT_TRUE(parses(kEmbeddedSong, kEmbeddedSongSize, &full));
+  SongImage padOnly = full;
+  for (int c = 0; c < kSongChannels; ++c)
+    if (c != 2) padOnly.channels[c].used = false;
+  auto render = [](const SongImage& image, std::uint32_t silenced) {
+    auto synth = std::make_unique<Synth>();
+    auto player = std::make_unique<MusicPlayer>();
+    player->silencedChannels = silenced;
+    player->attach(&image, synth.get());
+    player->restart();
+    std::vector<float> out(2 * 44100 * 4);
+    player->render(out.data(), std::uint32_t(out.size() / 2));
+    return out;
+  };
+  const std::vector<float> alone = render(padOnly, 0);
+  double energy = 0.0;
+  for (float x : alone) energy += double(x) * x;
+  ASSERT_GT(energy, 1.0);  // the pad is heard
+  EXPECT_EQ(render(full, 0xFFFFu & ~(1u << 2)), alone);
+  const std::vector<float> none = render(full, 0xFFFFu);
+  float loudest = 0.0f;
+  for (float x : none) loudest = std::max(loudest, std::fabs(x));
+  EXPECT_LT(loudest, 0.5f / 32768.0f);  // below half a 16-bit step: the effects' anti-denormal offsets
+}
+
 TEST(Player, OneTickStepsFollowTheExactQuotient) {
   ImageBuilder b = shippedTempo();
   const int n = 2000;
@@ -474,7 +508,7 @@ TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
   EXPECT_EQ(image.tempo.signature(0, 0), 4);
   EXPECT_EQ(image.tempo.signature(1, 0), 4);
   EXPECT_TRUE(image.channels[0].used);
-  ASSERT_EQ(image.textCount, 1u);
+  ASSERT_EQ(image.textCount, 2u);  // the shipped text stays in slot 0; slot 1 holds the closing words
   EXPECT_STREQ(image.texts[0], "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ");
 }
 
