@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
+#include "audio/pcm.h"
 #include "music/embedded_song.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
@@ -25,7 +26,7 @@ BENCHMARK(BM_ConvertFeederCycle);
 
 static void BM_PlayerStepsTheBuiltInSong(benchmark::State& state) {
   SongImage image;
-  parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image);
+  parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, nullptr);
   auto player = std::make_unique<MusicPlayer>();
   player->attach(&image, nullptr);
   std::vector<float> buffer(2 * 1024);

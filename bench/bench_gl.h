@@ -22,8 +22,8 @@ inline bool openContext() {
     std::fprintf(stderr, "no GL context: %s\n", error.c_str());
     return false;
   }
-  loadGlExtensions();
-  if (!missingGlCapabilities().empty()) return false;
+  loadGlExtensions(&platform::glProcAddress);
+  if (!checkGlCapabilities(nullptr)) return false;
   createSharedResources(info.clientWidth, info.clientHeight);
   opened = true;
   return true;

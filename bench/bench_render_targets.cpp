@@ -12,9 +12,10 @@
 #include "bench_gl.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
+#include "render/glow_node.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
-#include "render/render_to_texture_node.h"
+#include "render/motion_blur_node.h"
 #include "render/shared_resources.h"
 #include "scene/app_context.h"
 

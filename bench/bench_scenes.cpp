@@ -50,8 +50,8 @@ ShowState* openShow() {
   settings.sound = false;
   window.hidden = true;
   if (!createGlWindow(window, settings)) return nullptr;
-  std::string problem = buildTimeline(state, window, 0.0f);
-  if (!problem.empty()) {
+  std::string problem;
+  if (!buildTimeline(state, window, nullptr, 0.0f, &problem)) {
     std::fprintf(stderr, "no show: %s\n", problem.c_str());
     return nullptr;
   }

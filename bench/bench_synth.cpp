@@ -16,6 +16,7 @@
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
+#include "support/plain_effects.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ BENCHMARK(renderDense)
 // The show's own song through the player, as --render-audio and the feeder run it.
 void renderEmbeddedSong(benchmark::State& state) {
   SongImage image;
-  const std::string problem = parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image);
-  if (!problem.empty()) {
+  std::string problem;
+  if (!parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, &problem)) {
     state.SkipWithError(problem.c_str());
     return;
   }

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
-#include "music/music_control.h"
+#include "audio/pcm.h"
 #include "music/music_player.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "scene/show_root.h"
+#include "shell/music_playback.h"
 #include "song_source.h"
+#include "support/song_frame_marker.h"
 
 namespace {
 
@@ -222,48 +224,54 @@ const char* kClickSong =
     "end\n"
     "channel 0\n  program t0 0\n  note 1:1 C3 100 t3000\nend\n";
 
-// Compiles the click song, writes it to a file and selects it; returns the file's path.
-std::string selectClickSong() {
+// Compiles the click song, writes it to a file and selects it for `music`; returns the file's path.
+std::string selectClickSong(MusicPlayback& music) {
   std::vector<std::uint8_t> image;
   EXPECT_EQ(compileSongSource(kClickSong, "click.song", &image), "");
   std::string path = ::testing::TempDir() + "vextal_click_" + std::to_string(::getpid()) + ".img";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  EXPECT_EQ(selectSongFile(path), "");
+  std::string error;
+  EXPECT_TRUE(music.selectSongFile(path, &error)) << error;
   return path;
 }
 
 class SongClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = selectClickSong();
+    path_ = selectClickSong(music_);
     AudioOpenConfig config;
     config.device.kind = platform::AudioDeviceKind::StandIn;
-    ASSERT_EQ(startMusic(true, config), "");
+    marker_.player = &music_.player();
+    marker_.attachTo(config);
+    std::string note;
+    ASSERT_TRUE(music_.start(true, config, &note)) << note;
   }
   void TearDown() override {
-    shutdownMusic();
-    musicPlayer().testOffset = 0.0f;
+    music_.shutdown();
     std::remove(path_.c_str());
   }
+  // Declared before the playback: the stream's tap outlives the feeder that calls it.
+  SongFrameMarker marker_;
+  MusicPlayback music_;
   std::string path_;
 };
 
 TEST_F(SongClock, PictureTimeMatchesHeardMusicAfterASlowPreparation) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the scenes' preparation
-  musicPlayer().testOffset = 0.25f;  // every song frame carries 8192 on top of the synthesizer
-  restartMusic(0.0);
-  ASSERT_TRUE(musicPlaying());
+  marker_.offset = 0.25f;  // every song frame carries 8192 on top of the synthesizer
+  music_.restart(0.0);
+  ASSERT_TRUE(music_.playing());
   std::vector<std::uint8_t> ring(65536);
   int snapshots = 0;
   double worst = 0.0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < deadline) {
-    double clockBefore = double(musicPlayPosition()) / 176400.0;
+    double clockBefore = double(music_.playPosition()) / 176400.0;
     lockAudio();
     std::uint32_t cursor = std::uint32_t(platform::audioPlayedBytes() & 0xFFFF);
     platform::readAudioRing(cursor, 65536, ring.data());
     unlockAudio();
-    double clockAfter = double(musicPlayPosition()) / 176400.0;
+    double clockAfter = double(music_.playPosition()) / 176400.0;
     double clock = 0.5 * (clockBefore + clockAfter);
     if (clockAfter - clockBefore > 0.002) continue;  // this thread was preempted: no fair look
     // The song's first frame, ahead of the cursor (the last 8 KiB behind it are left out: the
@@ -291,16 +299,15 @@ TEST_F(SongClock, PictureTimeMatchesHeardMusicAfterASlowPreparation) {
 }
 
 TEST_F(SongClock, TabStopsTheSongAndTheClockGoesOnWithoutAJump) {
-  restartMusic(0.0);
+  music_.restart(0.0);
   auto* root = new ShowRoot();
-  root->music.playing = &musicPlaying;
-  root->music.playPosition = &musicPlayPosition;
+  root->music = &music_;
   root->lastCounter = platform::performanceCounter();
   std::vector<float> times;
   for (int frame = 0; frame < 60; ++frame) {
     if (frame == 30) {
-      stopMusic();  // what Tab does
-      EXPECT_FALSE(musicPlaying());
+      music_.stop();  // what Tab does
+      EXPECT_FALSE(music_.playing());
     }
     root->updateClock(platform::performanceCounter(), platform::performanceFrequency());
     times.push_back(root->time);
@@ -315,32 +322,34 @@ TEST_F(SongClock, TabStopsTheSongAndTheClockGoesOnWithoutAJump) {
 }
 
 TEST_F(SongClock, StartingLaterRunsTheSynthesizerForward) {
-  restartMusic(2.0);
-  EXPECT_GE(musicPlayer().samplePosition(), 88200u);
-  double clock = double(musicPlayPosition()) / 176400.0;
+  music_.restart(2.0);
+  EXPECT_GE(music_.player().samplePosition(), 88200u);
+  double clock = double(music_.playPosition()) / 176400.0;
   EXPECT_GT(clock, 2.0 - 0.4);
   EXPECT_LT(clock, 2.0 + 0.05);
 }
 
 TEST(SongClockFailure, ADeviceThatCannotOpenLeavesASilentShowOnTheCounter) {
-  std::string path = selectClickSong();
+  MusicPlayback music;
+  std::string path = selectClickSong(music);
   const char* old = std::getenv("SDL_AUDIODRIVER");
   std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  std::string note = startMusic(true, AudioOpenConfig());
+  std::string note;
+  EXPECT_FALSE(music.start(true, AudioOpenConfig(), &note));
   if (old) {
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
   } else {
     unsetenv("SDL_AUDIODRIVER");
   }
   EXPECT_NE(note.find("no sound"), std::string::npos) << note;
-  restartMusic(0.0);
-  EXPECT_FALSE(musicPlaying());
+  music.restart(0.0);
+  EXPECT_FALSE(music.playing());
   lockAudio();
   unlockAudio();
-  musicPlayPosition();
-  stopMusic();
-  shutdownMusic();
+  music.playPosition();
+  music.stop();
+  music.shutdown();
   std::remove(path.c_str());
 }
 

@@ -4,21 +4,23 @@
 
 #include <cmath>
 
+#include "music/embedded_song.h"
 #include "platform/events.h"
 #include "scene/show_root.h"
 #include "shell/input.h"
+#include "shell/music_playback.h"
 #include "shell/show.h"
 #include "support/gl_test.h"
 
 namespace {
 constexpr std::uint64_t kHz = 1000000000ull;
-int stops = 0;
-void countStop() { ++stops; }
 
-std::int32_t fakePosition = 0;
-bool fakePlaying = false;
-bool playing() { return fakePlaying; }
-std::int32_t position() { return fakePosition; }
+struct FakeMusic : MusicClockLink {
+  bool fakePlaying = false;
+  std::int32_t fakePosition = 0;
+  bool playing() override { return fakePlaying; }
+  std::int32_t playPosition() override { return fakePosition; }
+};
 }  // namespace
 
 TEST(DemoClock, CounterModeAdvancesUnlessPaused) {
@@ -37,16 +39,16 @@ TEST(DemoClock, CounterModeAdvancesUnlessPaused) {
 
 TEST(DemoClock, MusicModeReadsThePlayPositionAndCounterContinuesWithoutJump) {
   ShowRoot root;
-  root.music.playing = &playing;
-  root.music.playPosition = &position;
-  fakePlaying = true;
-  fakePosition = -65536;
+  FakeMusic music;
+  root.music = &music;
+  music.fakePlaying = true;
+  music.fakePosition = -65536;
   root.updateClock(1 * kHz, kHz);
   EXPECT_NEAR(root.time, -0.371519f, 1e-6f);
-  fakePosition = 176400 * 3;
+  music.fakePosition = 176400 * 3;
   root.updateClock(2 * kHz, kHz);
   EXPECT_FLOAT_EQ(root.time, 3.0f);
-  fakePlaying = false;  // music stopped: the counter carries on from 3.0
+  music.fakePlaying = false;  // music stopped: the counter carries on from 3.0
   root.updateClock(2 * kHz + kHz / 4, kHz);
   EXPECT_FLOAT_EQ(root.time, 3.25f);
 }
@@ -85,17 +87,24 @@ TEST(InputStep, ScrubsOnlyWhilePausedTenTimesWithShift) {
 TEST(InputStep, TabTogglesOncePerKeyDownStopsMusicAndRestartsTheCounter) {
   ShowRoot root;
   InputState input;
-  stops = 0;
+  // The song parsed and playing, without a stream: each press must stop it.
+  MusicPlayback music(SongBytes{kEmbeddedSong, kEmbeddedSongSize});
+  std::string note;
+  ASSERT_TRUE(music.start(false, AudioOpenConfig(), &note)) << note;
   for (int press = 1; press <= 3; ++press) {  // auto-repeat key-downs toggle each time
+    music.player().restart();
+    ASSERT_EQ(music.player().state.load(), kPlaying);
     handleEvent(input, {platform::EventType::KeyDown, platform::keys::Tab, 0});
-    inputStep(input, root, &countStop, 1000u * press);
+    inputStep(input, root, &music, 1000u * press);
     EXPECT_EQ(root.paused, press % 2 == 1);
     EXPECT_EQ(root.lastCounter, 1000u * press);
     EXPECT_EQ(input.keyPressed[platform::keys::Tab], 0);  // cleared every step
+    EXPECT_EQ(music.player().state.load(), kStopped) << "press " << press;
   }
-  EXPECT_EQ(stops, 3);
-  inputStep(input, root, &countStop, 5000);  // no new key-down: no toggle
+  music.player().restart();
+  inputStep(input, root, &music, 5000);  // no new key-down: no toggle, the music plays on
   EXPECT_TRUE(root.paused);
+  EXPECT_EQ(music.player().state.load(), kPlaying);
 }
 
 TEST(Messages, EscapeAndCloseAskToQuitKeysAreRecorded) {
@@ -136,6 +145,25 @@ TEST_F(WindowQueue, InjectedKeysArriveTranslatedOnePerPoll) {
     EXPECT_EQ(e.type, w.type);
     EXPECT_EQ(e.key, w.key);
     EXPECT_EQ(e.wheel, w.wheel);
+  }
+  EXPECT_FALSE(platform::pollEvent(e));
+}
+
+// Each key code the show knows goes out as an SDL key and comes back as the same code (one table
+// read both ways); a code with no key comes back as 0.
+TEST_F(WindowQueue, EveryKnownKeyCodeSurvivesTheRoundTrip) {
+  platform::Event e;
+  while (platform::pollEvent(e)) {
+  }
+  struct Case {
+    int sent, received;
+  } cases[] = {{9, 9},   {13, 13}, {16, 16}, {27, 27}, {32, 32}, {37, 37}, {38, 38}, {39, 39},
+               {40, 40}, {'A', 'A'}, {'Q', 'Q'}, {'Z', 'Z'}, {'0', '0'}, {'9', '9'}, {200, 0}};
+  for (const Case& c : cases) {
+    platform::injectEvent({platform::EventType::KeyDown, c.sent, 0});
+    ASSERT_TRUE(platform::pollEvent(e)) << c.sent;
+    EXPECT_EQ(e.type, platform::EventType::KeyDown) << c.sent;
+    EXPECT_EQ(e.key, c.received) << c.sent;
   }
   EXPECT_FALSE(platform::pollEvent(e));
 }

@@ -187,7 +187,8 @@ TEST(DialogOptions, OnlyAPlainStartShowsTheDialog) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     Options options;
-    ASSERT_EQ(parseOptions(int(argv.size()), argv.data(), options), -1);
+    std::string error;
+    ASSERT_TRUE(parseOptions(int(argv.size()), argv.data(), options, &error)) << error;
     EXPECT_EQ(options.skipsDialog(), line.skips) << (line.args.empty() ? "(none)" : line.args[0]);
   }
 }

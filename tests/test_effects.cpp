@@ -691,18 +691,20 @@ TEST_F(ChannelChain, EffectOrderSwapsDistortionAndChorus) {
 
 kit::Program sendProgram(int reverbSend, int delaySend) {
   kit::Program p = kit::sineProgram();
-  p.voice[36] = 0;   // release at once
-  p.channel[13] = 64;  // chorus off
-  p.channel[5] = static_cast<std::uint8_t>(reverbSend);
-  p.channel[6] = static_cast<std::uint8_t>(delaySend);
+  p.voice[patch::kEnv1 + patch::kEnvRelease] = 0;   // release at once
+  p.channel[patch::kChorus + patch::kDelayAmount] = 64;  // chorus off
+  p.channel[patch::kReverbSend] = static_cast<std::uint8_t>(reverbSend);
+  p.channel[patch::kDelaySend] = static_cast<std::uint8_t>(delaySend);
   return p;
 }
 
 // Open globals (no delay, equaliser open, compressor bypassed) with the song's reverb at `gain`.
-std::array<std::uint8_t, 22> engineGlobals(int reverbGain) {
-  std::array<std::uint8_t, 22> g = kit::openGlobals();
-  g[0] = 42, g[1] = 112, g[2] = 32, g[3] = static_cast<std::uint8_t>(reverbGain);
-  g[4] = 64;  // global delay amount 64: off
+std::array<std::uint8_t, kGlobalParamCount> engineGlobals(int reverbGain) {
+  using namespace patch;
+  std::array<std::uint8_t, kGlobalParamCount> g = kit::openGlobals();
+  g[kReverb + kReverbTime] = 42, g[kReverb + kReverbDamping] = 112, g[kReverb + kReverbLowCut] = 32;
+  g[kReverb + kReverbGain] = static_cast<std::uint8_t>(reverbGain);
+  g[kGlobalDelay + kDelayAmount] = 64;  // off
   return g;
 }
 
@@ -727,7 +729,9 @@ TEST(EngineEffects, ReverbSendRingsAfterTheNote) {
 // (left + right) x 127/128 x 0.6 of the dry level, so the echo is 1.19 times the dry note.
 TEST(EngineEffects, DelaySendEchoesAtTheDelayTime) {
   auto g = engineGlobals(0);
-  g[4] = 128 - 1, g[5] = 64, g[6] = 4, g[7] = 8;  // amount 0.984, no feedback, 991 / 1 984 frames
+  // Amount 0.984, no feedback, 991 / 1 984 frames.
+  g[patch::kGlobalDelay + patch::kDelayAmount] = 128 - 1, g[patch::kGlobalDelay + patch::kDelayFeedback] = 64;
+  g[patch::kGlobalDelay + patch::kDelayLeft] = 4, g[patch::kGlobalDelay + patch::kDelayRight] = 8;
   kit::Rig rig({sendProgram(0, 127)}, g.data());
   rig.send({0x90, 69, 127});
   auto out = rig.render(256);

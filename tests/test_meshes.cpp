@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
 #include "render/polyhedra.h"
@@ -38,7 +38,7 @@ Mesh* arraysOf(const Solid& s) {
 }
 void freeMesh(Mesh* m) {
   destroyMesh(*m);
-  platform::heapFree(m);
+  core::heapDelete(m);
 }
 float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 }  // namespace
@@ -373,7 +373,7 @@ TEST_F(MeshDrawTest, AMeshWithoutBuffersIsSkippedAndDrawsOnceUploaded) {
   testgl::endFrame();
   EXPECT_EQ(testgl::pixel(after, testgl::width() / 2, testgl::height() / 2).r, 255);
   destroyMesh(*bare);
-  platform::heapFree(bare);
+  core::heapDelete(bare);
 }
 
 TEST_F(MeshDrawTest, FilledWiredAndSlicedLooks) {

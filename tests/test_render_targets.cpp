@@ -1,19 +1,24 @@
 // Render targets and the render-to-texture nodes, drawn under the GL test fixture: entering and
-// leaving a target, an incomplete target, the glow, the motion blur, the falling picture, and
-// the release of every shared GL object at teardown.
+// leaving a target, an incomplete target, the glow (and its tile search, without GL), the motion
+// blur, the falling picture, and the release of every shared GL object at teardown.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/life_grid.h"
 #include "render/mesh.h"
 #include "render/render_target.h"
-#include "render/render_to_texture_node.h"
+#include "render/falling_picture_node.h"
+#include "render/glow_node.h"
+#include "render/glow_tiles.h"
+#include "render/motion_blur_node.h"
 #include "render/shader_program.h"
 #include "render/shared_resources.h"
 #include "render/texture.h"
@@ -142,7 +147,7 @@ TEST_F(RenderTargetTest, BeginTwiceEndOnceRestoresTheScreenExactlyOnce) {
 // A node outside its window, or on a target whose framebuffers are incomplete, draws its
 // children straight onto the screen, like a plain group.
 TEST_F(RenderTargetTest, OutsideTheWindowOrOnAnIncompleteTargetTheChildrenDrawPlainly) {
-  RenderTarget* broken = new (platform::heapAllocate(sizeof(RenderTarget))) RenderTarget();
+  RenderTarget* broken = core::heapNew<RenderTarget>();
   broken->textureCount = 8;  // width and height 0: no framebuffer can be complete
   createRenderTarget(*broken);
   EXPECT_TRUE(broken->created);
@@ -174,6 +179,65 @@ TEST_F(RenderTargetTest, OutsideTheWindowOrOnAnIncompleteTargetTheChildrenDrawPl
     EXPECT_EQ(boundFramebuffer, 0u) << c.name;
   }
   destroyRenderTarget(broken);
+}
+
+// The glow's tile search on hand-made pictures of 4-pixel tiles: 22 x 10 pixels make 6 x 3
+// tiles, the last column 2 pixels wide and the last row 2 pixels high. A '#' in `lit` puts one
+// non-zero pixel into that tile, at its last column and row (the picture's edge for the partial
+// tiles); `needed` is worked out by hand from ceil(reach / 4) tiles of spread. Rows are listed in
+// the picture's order, row 0 (the first pixels) first.
+TEST(GlowTiles, NeededTilesAreTheLitOnesWidenedByTheBlurReach) {
+  constexpr int kTile = 4, kWidth = 22, kHeight = 10, kColumns = 6, kRows = 3;
+  struct Case {
+    const char* name;
+    float reachX, reachY;
+    const char* lit[kRows];
+    const char* needed[kRows];
+  } cases[] = {
+      {"none lit", 4.0f, 4.0f, {"......", "......", "......"}, {"......", "......", "......"}},
+      {"first corner", 4.0f, 4.0f, {"#.....", "......", "......"}, {"##....", "##....", "......"}},
+      {"corner in the partial column", 4.0f, 4.0f, {".....#", "......", "......"}, {"....##", "....##", "......"}},
+      {"corner in the partial row", 4.0f, 4.0f, {"......", "......", "#....."}, {"......", "##....", "##...."}},
+      {"last corner, both partial", 4.0f, 4.0f, {"......", "......", ".....#"}, {"......", "....##", "....##"}},
+      {"no reach: the lit tiles alone", 0.0f, 0.0f, {"#.....", "...#..", ".....#"}, {"#.....", "...#..", ".....#"}},
+      {"a reach just over one tile spreads two", 4.5f, 0.0f, {"......", ".#....", "......"},
+       {"......", "####..", "......"}},
+      {"scattered, spread along the rows only", 4.0f, 0.0f, {"#.....", "......", "...#.."},
+       {"##....", "......", "..###."}},
+      {"scattered, spread across the rows only", 0.0f, 4.0f, {"#.....", "......", "....#."},
+       {"#.....", "#...#.", "....#."}},
+      {"a reach beyond the picture covers it all", 100.0f, 100.0f, {"......", "......", "..#..."},
+       {"######", "######", "######"}},
+      {"all lit", 0.0f, 0.0f, {"######", "######", "######"}, {"######", "######", "######"}},
+  };
+  ASSERT_EQ(tilesCovering(kWidth, kTile), kColumns);
+  ASSERT_EQ(tilesCovering(kHeight, kTile), kRows);
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> pixels(kWidth * kHeight, 0);
+    int expectedCount = 0;
+    for (int ty = 0; ty < kRows; ++ty)
+      for (int tx = 0; tx < kColumns; ++tx) {
+        if (c.lit[ty][tx] == '#') {
+          const int x = std::min(kWidth, (tx + 1) * kTile) - 1, y = std::min(kHeight, (ty + 1) * kTile) - 1;
+          pixels[y * kWidth + x] = 0x01000000u;  // alpha alone: not transparent black
+        }
+        expectedCount += c.needed[ty][tx] == '#';
+      }
+    // Stale flags from an earlier picture must not survive.
+    std::vector<std::uint8_t> lit(kColumns * kRows, 7), needed(kColumns * kRows, 7);
+    EXPECT_EQ(findGlowTiles(pixels.data(), kWidth, kHeight, kTile, c.reachX, c.reachY, lit.data(), needed.data()),
+              expectedCount)
+        << c.name;
+    for (int ty = 0; ty < kRows; ++ty) {
+      std::string litRow, neededRow;
+      for (int tx = 0; tx < kColumns; ++tx) {
+        litRow += lit[ty * kColumns + tx] ? '#' : '.';
+        neededRow += needed[ty * kColumns + tx] ? '#' : '.';
+      }
+      EXPECT_EQ(litRow, c.lit[ty]) << c.name << ", row " << ty;
+      EXPECT_EQ(neededRow, c.needed[ty]) << c.name << ", row " << ty;
+    }
+  }
 }
 
 TEST_F(RenderTargetTest, GlowLeaksLightBeyondTheEdgeOfABrightSquare) {
@@ -494,7 +558,7 @@ TEST_F(RenderTargetTest, LifeFieldUnderMotionBlurAndGlow) {
 class SharedResourceTest : public GlTest {};
 
 TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
-  const long blocksBefore = platform::heapLiveBlocks();
+  const long blocksBefore = core::heapLiveBlocks();
   createSharedResources(640, 480);
   AppContext& a = app();
   EXPECT_FLOAT_EQ(a.aspect, 1.3333334f);
@@ -533,7 +597,7 @@ TEST_F(SharedResourceTest, TeardownLeavesNoGlObjectOrBlockBehind) {
   EXPECT_EQ(a.meshes, nullptr);
   EXPECT_EQ(a.programs, nullptr);
   EXPECT_EQ(a.patterns, nullptr);
-  EXPECT_EQ(platform::heapLiveBlocks(), blocksBefore);
+  EXPECT_EQ(core::heapLiveBlocks(), blocksBefore);
 }
 
 TEST_F(SharedResourceTest, DestroyWithEmptySlotsSkipsThem) {
@@ -542,7 +606,7 @@ TEST_F(SharedResourceTest, DestroyWithEmptySlotsSkipsThem) {
   destroyRenderTarget(a.textures[0]);
   a.textures[0] = nullptr;
   destroyMesh(*a.meshes[1]);
-  platform::heapFree(a.meshes[1]);
+  core::heapDelete(a.meshes[1]);
   a.meshes[1] = nullptr;
   destroySharedResources();
   EXPECT_EQ(a.textures, nullptr);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "scene/app_context.h"
 #include "scene/node.h"
 
@@ -103,12 +103,12 @@ TEST(ReferenceCounting, ReleaseAtZeroDestroysAtTwoOnlyLowers) {
 }
 
 TEST(ReferenceCounting, TreeTeardownFreesEveryBlock) {
-  long before = platform::heapLiveBlocks();
+  long before = core::heapLiveBlocks();
   Node* root = new Node();
   for (int i = 0; i < 8; ++i) root->addChild(new Node())->addChild(new TimeWindowNode(0, 1, false));
   root->releaseChildren();
   root->release();
-  EXPECT_EQ(platform::heapLiveBlocks(), before);
+  EXPECT_EQ(core::heapLiveBlocks(), before);
 }
 
 TEST(TimeWindow, StrictBoundsAndRelativeTime) {

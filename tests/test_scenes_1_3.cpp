@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/backdrop_node.h"
 #include "render/curved_polygon.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
 #include "render/life_text.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
-#include "render/render_to_texture_node.h"
 #include "render/shared_resources.h"
 #include "scene/app_context.h"
 #include "scene/path_node.h"
@@ -423,12 +423,12 @@ TEST_F(ScenesTest, ReleasedScenesLeaveNoBlockBehind) {
        140.0f},
   };
   for (const Case& c : cases) {
-    const long before = platform::heapLiveBlocks();
+    const long before = core::heapLiveBlocks();
     Node* scene = c.make();
     scene->prepare();
     showFrame(*scene, c.time);
-    EXPECT_GT(platform::heapLiveBlocks(), before + 5) << scene->className();
+    EXPECT_GT(core::heapLiveBlocks(), before + 5) << scene->className();
     scene->release();
-    EXPECT_EQ(platform::heapLiveBlocks(), before);
+    EXPECT_EQ(core::heapLiveBlocks(), before);
   }
 }

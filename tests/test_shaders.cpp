@@ -1,6 +1,12 @@
-// The shared GLSL programs compile and link on this driver, and the disc program draws a ring.
+// The shared GLSL programs compile and link on this driver, and the disc program draws a ring; the
+// GL entry points load through the loader they are given.
 #include <GL/gl.h>
 
+#include <cstring>
+#include <string>
+
+#include "platform/window.h"
+#include "render/gl_extensions.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
 #include "render/shared_resources.h"
@@ -8,6 +14,34 @@
 #include "support/gl_test.h"
 
 class ShaderTest : public GlTest {};
+
+namespace {
+const char* withheld = "";
+void* loaderWithholdingOne(const char* name) {
+  return std::strcmp(name, withheld) == 0 ? nullptr : platform::glProcAddress(name);
+}
+// What the capability check says: "" when everything is there.
+std::string capabilityProblem() {
+  std::string missing;
+  return checkGlCapabilities(&missing) ? "" : missing;
+}
+}  // namespace
+
+// The first, a middle and the last entry point of the list, each withheld by the loader in turn.
+TEST_F(ShaderTest, EntryPointsComeFromTheGivenLoaderAndAMissingOneIsNamed) {
+  struct Reload {
+    ~Reload() { loadGlExtensions(&platform::glProcAddress); }
+  } reload;  // the later tests of this program need the real entry points back, even on failure
+  for (const char* name : {"glUniform1fARB", "glBlendEquation", "glIsRenderbufferEXT"}) {
+    withheld = name;
+    loadGlExtensions(&loaderWithholdingOne);
+    EXPECT_EQ(capabilityProblem(), std::string("OpenGL entry point ") + name + " is missing");
+  }
+  loadGlExtensions(nullptr);
+  EXPECT_EQ(capabilityProblem(), "OpenGL entry point glUniform1fARB is missing");
+  loadGlExtensions(&platform::glProcAddress);
+  EXPECT_EQ(capabilityProblem(), "");
+}
 
 TEST_F(ShaderTest, EveryProgramInItsSlotLinks) {
   createSharedResources(testgl::width(), testgl::height());

@@ -20,6 +20,12 @@
 #include "support/run_command.h"
 
 namespace {
+// Parses into *image; a failure carries the parser's message.
+::testing::AssertionResult parses(const std::uint8_t* data, std::size_t size, SongImage* image) {
+  std::string error;
+  if (parseSongImage(data, size, image, &error)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << error;
+}
 
 // ---- hand-made images -------------------------------------------------------------------
 
@@ -170,7 +176,7 @@ void tap(void* context, const std::uint8_t* bytes, std::size_t size, std::uint64
 
 Capture play(const std::vector<std::uint8_t>& bytes, std::uint64_t frames, std::uint32_t chunk = 1024) {
   SongImage image;
-  EXPECT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  EXPECT_TRUE(parses(bytes.data(), bytes.size(), &image));
   auto player = std::make_unique<MusicPlayer>();
   Capture capture;
   player->attach(&image, nullptr);
@@ -338,7 +344,7 @@ TEST(Player, SongEndsAfterItsLastEventAndANullBufferDoesNothing) {
   b.note(0, 4, 60, 100);
   std::vector<std::uint8_t> bytes = b.build();
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
   auto player = std::make_unique<MusicPlayer>();
   player->attach(&image, nullptr);
   player->restart();
@@ -377,7 +383,7 @@ TEST(SongImage, AFullHandMadeImageParses) {
   ImageBuilder b = fullImage();
   std::vector<std::uint8_t> bytes = b.build();
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
   EXPECT_TRUE(image.channels[0].used);
   EXPECT_FALSE(image.channels[1].used);
   EXPECT_EQ(image.channels[0].lists[kNoteList].count, 2u);
@@ -391,8 +397,8 @@ TEST(SongImage, EveryTruncationIsRefusedNamingItsSection) {
   std::vector<std::uint8_t> bytes = b.build();
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     SongImage image;
-    std::string error = parseSongImage(bytes.data(), n, &image);
-    ASSERT_NE(error, "") << "truncated to " << n << " bytes";
+    std::string error;
+    ASSERT_FALSE(parseSongImage(bytes.data(), n, &image, &error)) << "truncated to " << n << " bytes";
     const char* section = n < 12                ? "header"
                           : n < b.channelsAt    ? "tempo track"
                           : n < b.globalsAt     ? "channel"
@@ -451,7 +457,8 @@ TEST_P(Corrupt, IsRefusedWithTheRightError) {
   std::vector<std::uint8_t> bytes = b.build();
   GetParam().mend(b, bytes);
   SongImage image;
-  std::string error = parseSongImage(bytes.data(), bytes.size(), &image);
+  std::string error;
+  EXPECT_FALSE(parseSongImage(bytes.data(), bytes.size(), &image, &error)) << GetParam().name;
   EXPECT_NE(error.find(GetParam().expected), std::string::npos) << GetParam().name << ": " << error;
 }
 
@@ -460,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Corrupt, ::testing::ValuesIn(kCorruptCases), cor
 
 TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
   SongImage image;
-  ASSERT_EQ(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image), "");
+  ASSERT_TRUE(parses(kEmbeddedSong, kEmbeddedSongSize, &image));
   EXPECT_EQ(image.ticksPerQuarter, 128u);
   ASSERT_EQ(image.tempo.count, 1u);
   EXPECT_EQ(image.tempo.tempo(0), 371519u);
@@ -508,7 +515,7 @@ std::uint32_t firstNoteTick(const std::string& body, std::string* error = nullpt
   if (error) *error = e;
   if (!e.empty()) return ~0u;
   SongImage image;
-  EXPECT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  EXPECT_TRUE(parses(bytes.data(), bytes.size(), &image));
   return image.channels[0].lists[kNoteList].delta(0);
 }
 
@@ -533,7 +540,7 @@ TEST(SongTool, NoteNamesLengthsAndPatterns) {
   std::vector<std::uint8_t> bytes;
   ASSERT_EQ(compileSongSource(source, "t.song", &bytes), "");
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
   const EventList& notes = image.channels[1].lists[kNoteList];
   struct Expect {
     std::uint32_t tick;
@@ -560,7 +567,7 @@ TEST(SongTool, ChordsAndShiftedPatterns) {
   std::vector<std::uint8_t> bytes;
   ASSERT_EQ(compileSongSource(source, "c.song", &bytes), "");
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
   const EventList& notes = image.channels[0].lists[kNoteList];
   std::vector<int> ons;
   std::uint8_t note = 0, velocity = 0;
@@ -615,7 +622,7 @@ TEST(SongTool, PatchesByteLinesNamesAndFrom) {
   std::vector<std::uint8_t> bytes;
   ASSERT_EQ(compileSongSource(source, "p.song", &bytes), "");
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
   const std::uint8_t* bank = image.patchBank;
   ASSERT_EQ(readU32(bank), 12u);                         // three programs: a 12-byte offset table
   ASSERT_EQ(readU32(bank + 4), 12u + 90 + 12);           // program 0: 90 bytes and four entries
@@ -624,21 +631,25 @@ TEST(SongTool, PatchesByteLinesNamesAndFrom) {
   const std::uint8_t* kick = bank + 12;
   const std::uint8_t* copy = bank + 12 + 102;
   const std::uint8_t* named = bank + 12 + 102 + 105;
-  EXPECT_EQ(kick[7], 126);   // oscillator 1 volume as written
-  EXPECT_EQ(copy[7], 100);   // ... and as overridden by name
-  for (int i = 0; i < 88; ++i) {
-    if (i != 7 && i != 87) {
+  using namespace patch;
+  const int oscVolume = oscillator(0) + kOscVolume;               // byte 7
+  const int compGain = kVoiceParamCount + kCompressor + kCompGain;  // byte 87
+  const int volume = kVoiceParamCount + kVolume;                  // byte 59
+  EXPECT_EQ(kick[oscVolume], 126);  // as written
+  EXPECT_EQ(copy[oscVolume], 100);  // ... and as overridden by name
+  for (int i = 0; i < kParameterCount; ++i) {
+    if (i != oscVolume && i != compGain) {
       EXPECT_EQ(copy[i], kick[i]) << i;
     }
   }
-  EXPECT_EQ(copy[87], 5);    // compressor output gain
-  EXPECT_EQ(copy[88], 4);
-  EXPECT_EQ(copy[89], 5);
+  EXPECT_EQ(copy[compGain], 5);
+  EXPECT_EQ(copy[kVoiceLimitByte], 4);
+  EXPECT_EQ(copy[kModCountByte], 5);
   EXPECT_EQ(std::vector<int>(copy + 90 + 12, copy + 105), (std::vector<int>{0, 127, 37}));
-  EXPECT_EQ(named[0], 10);
-  EXPECT_EQ(named[59], 99);  // channel volume
-  for (int i = 1; i < 88; ++i) {
-    if (i != 59) {
+  EXPECT_EQ(named[kPan], 10);
+  EXPECT_EQ(named[volume], 99);
+  for (int i = 1; i < kParameterCount; ++i) {
+    if (i != volume) {
       EXPECT_EQ(named[i], 0) << i;
     }
   }

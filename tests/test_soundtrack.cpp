@@ -32,14 +32,13 @@ std::vector<Event> decode(const EventList& list, int values) {
   return out;
 }
 
-std::uint32_t u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 class EmbeddedSong : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image), ""); }
-  const std::uint8_t* program(int p) const { return image.patchBank + u32(image.patchBank + 4 * p); }
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, &error)) << error;
+  }
+  const std::uint8_t* program(int p) const { return image.patchBank + readU32(image.patchBank + 4 * p); }
   SongImage image;
 };
 
@@ -112,7 +111,7 @@ TEST_F(EmbeddedSong, GlobalSettingsAreTheShowsBytes) {
 
 TEST_F(EmbeddedSong, BankHoldsElevenProgramsAndProgramZeroIsTheKick) {
   ASSERT_GE(image.patchBankSize, 44u);
-  EXPECT_EQ(u32(image.patchBank), 44u);  // the offset table of eleven programs
+  EXPECT_EQ(readU32(image.patchBank), 44u);  // the offset table of eleven programs
   const std::vector<std::uint8_t> kick = {
       // voice parameters
       64, 64, 3, 0, 64, 64, 64, 126, 0, 0, 64, 54, 32, 126, 0, 0, 64, 64, 32, 126, 1, 126, 0, 0, 64, 0, 0, 64, 0, 46,
@@ -121,25 +120,29 @@ TEST_F(EmbeddedSong, BankHoldsElevenProgramsAndProgramZeroIsTheKick) {
       0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 74, 116, 44, 64, 64, 32, 32, 0, 0, 64, 0, 0, 1, 2, 77, 120, 6, 0, 44,
       // voice limit, modulation count and entries
       1, 4, 0, 127, 37, 1, 127, 50, 9, 98, 4, 7, 127, 59};
-  ASSERT_LE(u32(image.patchBank) + kick.size(), image.patchBankSize);
+  ASSERT_LE(readU32(image.patchBank) + kick.size(), image.patchBankSize);
   EXPECT_EQ(std::vector<std::uint8_t>(program(0), program(0) + kick.size()), kick);
 }
 
 TEST_F(EmbeddedSong, EveryProgramTakesItsLevelFromVelocityAndControllerSeven) {
   for (int p = 0; p < 11; ++p) {
     SCOPED_TRACE(p);
-    std::uint32_t offset = u32(image.patchBank + 4 * p);
-    ASSERT_LE(offset + 90u, image.patchBankSize);
+    std::uint32_t offset = readU32(image.patchBank + 4 * p);
+    using namespace patch;
+    ASSERT_LE(offset + kProgramHeaderBytes, image.patchBankSize);
     const std::uint8_t* prog = program(p);
-    EXPECT_EQ(prog[59], 0);  // the patch's own channel volume
-    EXPECT_GE(prog[88], 1);  // voice limit
-    int entries = prog[89];
-    ASSERT_LE(offset + 90u + 3u * entries, image.patchBankSize);
+    EXPECT_EQ(prog[kVoiceParamCount + kVolume], 0);  // the patch's own channel volume
+    EXPECT_GE(prog[kVoiceLimitByte], 1);
+    int entries = prog[kModCountByte];
+    ASSERT_LE(offset + kProgramHeaderBytes + kModEntryBytes * entries, image.patchBankSize);
     bool velocity = false, volume = false;
     for (int m = 0; m < entries; ++m) {
-      const std::uint8_t* e = prog + 90 + 3 * m;
-      if (e[0] == 0 && e[1] == 127 && e[2] == 37) velocity = true;
-      if (e[0] == 7 && e[1] == 127 && e[2] == 59) volume = true;
+      const std::uint8_t* e = prog + kProgramHeaderBytes + kModEntryBytes * m;
+      // velocity -> envelope 1 amplify, controller 7 -> channel volume, both at full amount
+      const bool full = e[kModAmount] == 127;
+      if (full && e[kModSource] == kSourceVelocity && e[kModDestination] == kEnv1 + kEnvAmplify) velocity = true;
+      if (full && e[kModSource] == event::kVolumeController && e[kModDestination] == kVoiceParamCount + kVolume)
+        volume = true;
     }
     EXPECT_TRUE(velocity);
     EXPECT_TRUE(volume);

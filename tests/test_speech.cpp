@@ -487,14 +487,14 @@ struct SpeechRig {
   explicit SpeechRig(const char* text) {
     synth->setSpeech(&speech);
     synth->initialise(speech::kSingerBank, sizeof speech::kSingerBank, 44100);
-    std::uint8_t globals[22] = {};
-    globals[12] = 127;  // master equaliser open
+    std::uint8_t globals[kGlobalParamCount] = {};
+    globals[patch::kMasterHighCut] = 127;  // master equaliser open
     synth->setGlobals(globals);
     slots[0] = text;
     synth->setTexts(slots);
   }
   void send(std::vector<std::uint8_t> bytes) {
-    bytes.push_back(0xFD);
+    bytes.push_back(kEventEnd);
     synth->processEvents(bytes.data());
   }
   // Left channel of `blocks` blocks.
@@ -632,7 +632,8 @@ TEST(SpeechSong, SongSourceSingsTheShippedTextOnChannel15LikeSay) {
   std::vector<std::uint8_t> bytes;
   ASSERT_EQ(compileSongSource(source, "sung_text.song", &bytes), "");
   SongImage image;
-  ASSERT_EQ(parseSongImage(bytes.data(), bytes.size(), &image), "");
+  std::string error;
+  ASSERT_TRUE(parseSongImage(bytes.data(), bytes.size(), &image, &error)) << error;
   const char* shipped = "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ";
   ASSERT_STREQ(image.texts[0], shipped);
 

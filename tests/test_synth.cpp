@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "music/kick_patch.h"
+#include "support/plain_effects.h"
 #include "support/synth_test_kit.h"
 
 using kit::Program;
@@ -18,7 +19,7 @@ namespace {
 Program withLimit(int limit) {
   Program p = kit::sineProgram();
   p.limit = static_cast<std::uint8_t>(limit);
-  p.voice[36] = 40;  // a slow release, so released voices stay
+  p.voice[patch::kEnv1 + patch::kEnvRelease] = 40;  // a slow release, so released voices stay
   return p;
 }
 
@@ -105,8 +106,8 @@ TEST(VoiceAllocation, LegatoNoteContinuesTheEnvelope) {
   // Limit 1 and note-start mode 0: the second note takes the same voice with its level.
   Program p = kit::sineProgram();
   p.limit = 1;
-  p.voice[58] = 0;
-  p.voice[32] = 80;  // a slow attack: 2^(7 - 7.5) per block
+  p.voice[patch::kNoteStart] = 0;
+  p.voice[patch::kEnv1 + patch::kEnvAttack] = 80;  // a slow attack: 2^(7 - 7.5) per block
   Rig rig({p});
   rig.send({0x90, 60, 127});
   rig.render(128 * 20);
@@ -122,7 +123,7 @@ TEST(VoiceAllocation, LegatoNoteContinuesTheEnvelope) {
 
 TEST(Messages, NoteOffReleasesAndTheVoiceEnds) {
   Program p = kit::sineProgram();
-  p.voice[36] = 40;  // release factor 1 - 2^(-11 * 40/128): halves every 7.2 blocks
+  p.voice[patch::kEnv1 + patch::kEnvRelease] = 40;  // release factor 1 - 2^(-11 * 40/128): halves every 7.2 blocks
   Rig rig({p});
   rig.send({0x90, 81, 127});
   const auto held = kit::leftOf(rig.render(4096));
@@ -245,7 +246,7 @@ TEST(PatchBank, AnUnusableBankStaysSilent) {
   synth->initialise(bad, sizeof bad, 44100);
   const auto g = kit::openGlobals();
   synth->setGlobals(g.data());
-  const std::uint8_t msg[] = {0x90, 60, 100, 0xC0, 0, 0xFD};
+  const std::uint8_t msg[] = {0x90, 60, 100, 0xC0, 0, kEventEnd};
   synth->processEvents(msg);
   std::vector<float> out(2048, 1.0f);
   synth->renderFrames(out.data(), 1024, nullptr, 0);
@@ -279,7 +280,7 @@ TEST(BlockLoop, PlanarInterleavedAndAddingOutputsAgree) {
 
 TEST(BlockLoop, PanningIsConstantPower) {
   Program p = kit::sineProgram();
-  p.voice[0] = 32;  // a quarter: left sqrt(3/4), right sqrt(1/4)
+  p.voice[patch::kPan] = 32;  // a quarter: left sqrt(3/4), right sqrt(1/4)
   Rig rig({p});
   rig.send({0x90, 81, 127});
   const auto st = rig.render(8192);
@@ -334,7 +335,7 @@ TEST(KickPatch, IsAShortLowDecayingThump) {
   auto synth = std::make_unique<Synth>();
   synth->initialise(bank.data(), bank.size(), 44100);
   synth->setGlobals(kGlobalSettings);
-  const std::uint8_t on[] = {0xC0, 0, 0x90, 36, 127, 0xFD};
+  const std::uint8_t on[] = {0xC0, 0, 0x90, 36, 127, kEventEnd};
   synth->processEvents(on);
   std::vector<float> st(2 * 44100);
   synth->renderFrames(st.data(), 44100, nullptr, 0);
@@ -387,13 +388,13 @@ TEST(Silence, FreshEngineGivesDenormalFreeNearZeros) {
 
 TEST(Silence, LongTailEndsInDenormalFreeNearZeros) {
   Program p = kit::sineProgram();
-  p.voice[2] = 1;   // saw
-  p.voice[8] = 4;   // plus noise
-  p.voice[13] = 64;
-  p.voice[20] = 6;  // ladder with resonance
-  p.voice[21] = 90;
-  p.voice[22] = 100;
-  p.voice[36] = 90;  // release of about 0.3 s
+  p.voice[patch::oscillator(0) + patch::kOscMode] = 1;   // saw
+  p.voice[patch::oscillator(1) + patch::kOscMode] = 4;   // plus noise
+  p.voice[patch::oscillator(1) + patch::kOscVolume] = 64;
+  p.voice[patch::kFilter1 + patch::kFilterMode] = 6;  // ladder with resonance
+  p.voice[patch::kFilter1 + patch::kFilterCutoff] = 90;
+  p.voice[patch::kFilter1 + patch::kFilterResonance] = 100;
+  p.voice[patch::kEnv1 + patch::kEnvRelease] = 90;  // release of about 0.3 s
   Rig rig({p}, kGlobalSettings);
   rig.send({0x90, 40, 127, 0x90, 47, 127});
   rig.render(22050);
@@ -408,9 +409,9 @@ TEST(Silence, LongTailEndsInDenormalFreeNearZeros) {
 TEST(VoiceAllocation, NoteOnDuringReleaseReturnsToAttackFromTheCurrentLevel) {
   Program p = kit::sineProgram();
   p.limit = 1;
-  p.voice[58] = 1;
-  p.voice[36] = 60;  // slow release
-  p.voice[32] = 60;  // attack step 2^(7 - 5.625) = 2.59 per block
+  p.voice[patch::kNoteStart] = 1;
+  p.voice[patch::kEnv1 + patch::kEnvRelease] = 60;  // slow release
+  p.voice[patch::kEnv1 + patch::kEnvAttack] = 60;  // attack step 2^(7 - 5.625) = 2.59 per block
   Rig rig({p});
   rig.send({0x90, 60, 127});
   rig.render(128 * 60);
@@ -427,10 +428,10 @@ TEST(VoiceAllocation, NoteOnDuringReleaseReturnsToAttackFromTheCurrentLevel) {
 TEST(Routing, AuxBusCarriesLowerChannelsOnly) {
   // Program 0: a sine sending fully to aux A. Program 1: oscillator 1 reads aux A.
   Program sender = kit::sineProgram();
-  sender.channel[3] = 128 - 1;  // send to aux A: 127/128 * 0.6
+  sender.channel[patch::kAuxASend] = 128 - 1;  // send to aux A: 127/128 * 0.6
   Program reader = kit::sineProgram();
-  reader.voice[2] = 6;
-  reader.voice[7] = 127;
+  reader.voice[patch::oscillator(0) + patch::kOscMode] = 6;
+  reader.voice[patch::oscillator(0) + patch::kOscVolume] = 127;
   struct Case { int senderChannel, readerChannel; bool heard; } cases[] = {{0, 1, true}, {1, 0, false}};
   for (const auto& c : cases) {
     Rig rig({sender, reader});
@@ -450,7 +451,7 @@ TEST(Routing, AuxBusCarriesLowerChannelsOnly) {
 
 TEST(Speech, Channel15GoesThroughTheSpeechSynthesizer) {
   Program p = kit::sineProgram();
-  p.voice[2] = 1;  // a saw: plenty of harmonics for the formants
+  p.voice[patch::oscillator(0) + patch::kOscMode] = 1;  // a saw: plenty of harmonics for the formants
   const char* texts[64] = {"!AA_ "};
   Rig plain({p}), spoken({p});
   plain.synth->setTexts(texts);

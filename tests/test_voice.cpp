@@ -49,7 +49,7 @@ double crossing(const std::vector<double>& levels, double level, bool falling) {
 
 Program envelopeProgram() {
   Program p = kit::sineProgram();
-  p.voice[5] = kEnvDetune;
+  p.voice[patch::oscillator(0) + patch::kOscDetune] = kEnvDetune;
   return p;
 }
 
@@ -83,10 +83,10 @@ class OscillatorPitch : public ::testing::TestWithParam<PitchCase> {};
 TEST_P(OscillatorPitch, FftPeakAtThePitchArithmetic) {
   const PitchCase c = GetParam();
   Program p = kit::sineProgram();
-  p.voice[2] = static_cast<std::uint8_t>(c.mode);
-  p.voice[4] = static_cast<std::uint8_t>(c.oscTranspose);
-  p.voice[5] = static_cast<std::uint8_t>(c.detune);
-  p.voice[1] = static_cast<std::uint8_t>(c.voiceTranspose);
+  p.voice[patch::oscillator(0) + patch::kOscMode] = static_cast<std::uint8_t>(c.mode);
+  p.voice[patch::oscillator(0) + patch::kOscTranspose] = static_cast<std::uint8_t>(c.oscTranspose);
+  p.voice[patch::oscillator(0) + patch::kOscDetune] = static_cast<std::uint8_t>(c.detune);
+  p.voice[patch::kTranspose] = static_cast<std::uint8_t>(c.voiceTranspose);
   const auto left = renderNote(p, c.note, 1024 + 16384);
   const std::vector<float> tail(left.begin() + 1024, left.end());
   EXPECT_NEAR(kit::peakFrequency(tail), c.hz, c.hz * 0.002) << "mode " << c.mode << " note " << c.note;
@@ -111,7 +111,7 @@ TEST(Envelope, AttackRisesLinearlyOverTheGivenBlocks) {
   struct Case { int pa; double halfBlock, fullBlock; } cases[] = {{64, 32, 64}, {32, 4, 8}};
   for (const auto& c : cases) {
     Program p = envelopeProgram();
-    p.voice[32] = static_cast<std::uint8_t>(c.pa);
+    p.voice[patch::kEnv1 + patch::kEnvAttack] = static_cast<std::uint8_t>(c.pa);
     const auto levels = blockLevels(renderNote(p, kEnvNote, 128 * 80));
     EXPECT_NEAR(crossing(levels, 0.5 * fullLevel(), false), c.halfBlock, 0.5) << "attack " << c.pa;
     EXPECT_NEAR(crossing(levels, 0.95 * fullLevel(), false), 0.95 * c.fullBlock, 0.5) << "attack " << c.pa;
@@ -122,9 +122,9 @@ TEST(Envelope, DecayAndSustainFollowTheirFactors) {
   struct Case { int pd, ps, pst; } cases[] = {{64, 0, 64}, {40, 0, 64}, {32, 64, 64}, {40, 127, 32}};
   for (const auto& c : cases) {
     Program p = envelopeProgram();
-    p.voice[33] = static_cast<std::uint8_t>(c.pd);
-    p.voice[34] = static_cast<std::uint8_t>(c.ps);
-    p.voice[35] = static_cast<std::uint8_t>(c.pst);
+    p.voice[patch::kEnv1 + patch::kEnvDecay] = static_cast<std::uint8_t>(c.pd);
+    p.voice[patch::kEnv1 + patch::kEnvSustain] = static_cast<std::uint8_t>(c.ps);
+    p.voice[patch::kEnv1 + patch::kEnvSustainTime] = static_cast<std::uint8_t>(c.pst);
     const auto levels = blockLevels(renderNote(p, kEnvNote, 128 * 120));
     const double decayFactor = 1.0 - std::exp2(11.0 * (-c.pd / 128.0));
     const double sustainFactor = std::exp2(0.0019375 * (c.pst - 64));
@@ -143,9 +143,9 @@ TEST(Envelope, DecayAndSustainFollowTheirFactors) {
 
 TEST(Envelope, SustainTimeAbove64GrowsToFullLevel) {
   Program p = envelopeProgram();
-  p.voice[34] = 64;
-  p.voice[33] = 32;
-  p.voice[35] = 127;  // sustainFactor 2^(0.0019375 * 63) = 1.0882 per block
+  p.voice[patch::kEnv1 + patch::kEnvSustain] = 64;
+  p.voice[patch::kEnv1 + patch::kEnvDecay] = 32;
+  p.voice[patch::kEnv1 + patch::kEnvSustainTime] = 127;  // sustainFactor 2^(0.0019375 * 63) = 1.0882 per block
   const auto levels = blockLevels(renderNote(p, kEnvNote, 128 * 60));
   EXPECT_NEAR(levels.back() / fullLevel(), 1.0, 0.01);
 }
@@ -153,7 +153,7 @@ TEST(Envelope, SustainTimeAbove64GrowsToFullLevel) {
 TEST(Envelope, ReleaseAfterNoteOffHalvesAtTheReleaseFactor) {
   for (int pr : {48, 64, 80}) {
     Program p = envelopeProgram();
-    p.voice[36] = static_cast<std::uint8_t>(pr);
+    p.voice[patch::kEnv1 + patch::kEnvRelease] = static_cast<std::uint8_t>(pr);
     Rig rig({p});
     rig.send({0x90, kEnvNote, 127});
     const auto held = blockLevels(kit::leftOf(rig.render(128 * 20)));
@@ -185,11 +185,11 @@ class FilterResponse : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(FilterResponse, AttenuatesOnTheStopSide) {
   const FilterCase c = GetParam();
   Program p = kit::sineProgram();
-  p.voice[2] = 4;    // noise
-  p.voice[6] = 0;    // colour 0: white
-  p.voice[20] = static_cast<std::uint8_t>(c.mode);
-  p.voice[21] = static_cast<std::uint8_t>(c.cutoff);
-  p.voice[22] = 0;   // no resonance
+  p.voice[patch::oscillator(0) + patch::kOscMode] = 4;    // noise
+  p.voice[patch::oscillator(0) + patch::kOscColour] = 0;    // colour 0: white
+  p.voice[patch::kFilter1 + patch::kFilterMode] = static_cast<std::uint8_t>(c.mode);
+  p.voice[patch::kFilter1 + patch::kFilterCutoff] = static_cast<std::uint8_t>(c.cutoff);
+  p.voice[patch::kFilter1 + patch::kFilterResonance] = 0;   // no resonance
   const auto left = renderNote(p, 60, 16384 + 1024);
   const std::vector<float> x(left.begin() + 1024, left.end());
   const auto mag = kit::spectrum(x);
@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FilterResponse,
 
 TEST(Filter, UnfilteredNoiseIsFlat) {
   Program p = kit::sineProgram();
-  p.voice[2] = 4;
-  p.voice[6] = 0;
+  p.voice[patch::oscillator(0) + patch::kOscMode] = 4;
+  p.voice[patch::oscillator(0) + patch::kOscColour] = 0;
   const auto left = renderNote(p, 60, 16384 + 1024);
   const std::vector<float> x(left.begin() + 1024, left.end());
   const auto mag = kit::spectrum(x);
@@ -265,7 +265,7 @@ TEST(Modulation, VelocityScalesTheLevelThroughEnvelopeAmplify) {
 TEST(Modulation, DestinationClampsAtZeroAndAt128) {
   // Transpose pushed far down by the matrix is clamped to 0 (-64 semitones): 130.81 * 2^(9-64)/12..
   Program p = kit::sineProgram();
-  p.voice[1] = 64;
+  p.voice[patch::kTranspose] = 64;
   p.mods.push_back({1, 0, 1});  // controller 1 * -1 onto the voice transpose
   const auto left = renderNote(p, 117, 1024 + 16384, 127, {0xB0, 1, 100});
   const std::vector<float> tail(left.begin() + 1024, left.end());
@@ -323,9 +323,9 @@ TEST(Oscillator, TinyColoursAndIncrementsStayFinite) {
 TEST(Oscillator, PhaseModulationByALoudModulatorStaysWithinItsVolume) {
   // Oscillator 1 a full sine, oscillator 2 phase modulation with it: the argument goes negative.
   Program p = kit::sineProgram();
-  p.voice[8] = 5;
-  p.voice[13] = 128;
-  p.voice[7] = 127;
+  p.voice[patch::oscillator(1) + patch::kOscMode] = 5;
+  p.voice[patch::oscillator(1) + patch::kOscVolume] = 128;
+  p.voice[patch::oscillator(0) + patch::kOscVolume] = 127;
   const auto left = renderNote(p, 69, 8192);
   // Oscillator 2 replaces the sum with volume 1; the output gain chain is below 1.
   EXPECT_LT(kit::peakAbs(left), 1.0);
@@ -338,12 +338,12 @@ TEST(Oscillator, PhaseModulationByALoudModulatorStaysWithinItsVolume) {
 TEST(Filter, LadderAtFullCutoffAndResonanceStaysBoundedOnALoudInput) {
   Program p = kit::sineProgram();
   for (int k = 0; k < 3; ++k) {
-    p.voice[2 + 6 * k] = 1;  // three saws
-    p.voice[7 + 6 * k] = 127;
+    p.voice[patch::oscillator(k) + patch::kOscMode] = 1;  // three saws
+    p.voice[patch::oscillator(k) + patch::kOscVolume] = 127;
   }
-  p.voice[20] = 6;
-  p.voice[21] = 127;
-  p.voice[22] = 127;
+  p.voice[patch::kFilter1 + patch::kFilterMode] = 6;
+  p.voice[patch::kFilter1 + patch::kFilterCutoff] = 127;
+  p.voice[patch::kFilter1 + patch::kFilterResonance] = 127;
   const auto left = renderNote(p, 100, 22050);
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
   EXPECT_LT(kit::peakAbs(left), 4.0);
@@ -397,10 +397,10 @@ TEST(Distortion, StereoFilterModeKeepsTheSidesApart) {
 TEST(Voice, NonFiniteBlockAddsNothing) {
   RateConstants rc = RateConstants::forSampleRate(44100);
   auto p = kit::sineProgram();
-  float params[59];
-  for (int i = 0; i < 59; ++i) params[i] = p.voice[i];
-  params[20] = 1;  // low-pass
-  params[37] = 128;
+  float params[kVoiceParamCount];
+  for (int i = 0; i < kVoiceParamCount; ++i) params[i] = p.voice[i];
+  params[patch::kFilter1 + patch::kFilterMode] = 1;  // low-pass
+  params[patch::kEnv1 + patch::kEnvAmplify] = 128;
   auto voice = std::make_unique<Voice>();
   voice->reset();
   voice->updateParameters(params, rc);
@@ -476,12 +476,12 @@ TEST(Filter, ParallelBalanceChoosesTheFilters) {
   struct Case { int balance; bool lowHeard, highHeard; } cases[] = {{64, true, true}, {128, false, true}, {0, true, false}};
   for (const auto& c : cases) {
     Program p = kit::sineProgram();
-    p.voice[2] = 4;
-    p.voice[6] = 0;
-    p.voice[20] = 1; p.voice[21] = 64;
-    p.voice[23] = 3; p.voice[24] = 96;
-    p.voice[26] = 2;
-    p.voice[27] = static_cast<std::uint8_t>(c.balance);
+    p.voice[patch::oscillator(0) + patch::kOscMode] = 4;
+    p.voice[patch::oscillator(0) + patch::kOscColour] = 0;
+    p.voice[patch::kFilter1 + patch::kFilterMode] = 1; p.voice[patch::kFilter1 + patch::kFilterCutoff] = 64;
+    p.voice[patch::kFilter2 + patch::kFilterMode] = 3; p.voice[patch::kFilter2 + patch::kFilterCutoff] = 96;
+    p.voice[patch::kFilterRouting] = 2;
+    p.voice[patch::kFilterBalance] = static_cast<std::uint8_t>(c.balance);
     const auto left = renderNote(p, 60, 16384 + 1024);
     const std::vector<float> x(left.begin() + 1024, left.end());
     const auto mag = kit::spectrum(x);

@@ -1,6 +1,7 @@
-// The readable song source: compiling it into a song image and dumping an image back as source
-// (compile, dump, compile gives the same bytes). Any thread; no global state. The format is
-// described in song/README.md.
+// The song tool's library face: compiling song source into a song image (song_compiler.cpp,
+// over song_lexer.h), dumping an image back as source (song_dumper.cpp; compile, dump, compile
+// gives the same bytes) and embedding it in C++ (song_embedder.cpp). Any thread; no global
+// state. The format is described in song/README.md.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "audio/pcm.h"
 #include "platform/thread_priority.h"
 
 namespace {
@@ -21,6 +21,8 @@ constexpr std::uint32_t kUnitBytes = 32;  // eight frames
 struct AudioStream {
   RenderCallback callback = nullptr;
   void* context = nullptr;
+  RenderCallback tap = nullptr;
+  void* tapContext = nullptr;
   float scale = kSampleScale;
   std::uint32_t playCursor = 0;
   std::uint32_t writePos = 0;       // ring offset up to which the buffer is filled; multiple of 32
@@ -63,31 +65,14 @@ void feederMain() {
 
 CloseAtExit::~CloseAtExit() { closeAudio(); }
 
-std::int16_t convertSample(float x, float scale) {
-  float v = x * scale;
-  if (std::isnan(v)) v = 0.0f;
-  v = std::min(kSampleLimit, std::max(-kSampleLimit, v));
-  return std::int16_t(std::nearbyint(v));  // default rounding mode: ties to even
-}
-
-void convertSamples(const float* in, std::int16_t* out, std::size_t count, float scale) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = convertSample(in[i], scale);
-}
-
-void convertSamplesToBytes(const float* in, std::uint8_t* out, std::size_t count, float scale) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint16_t s = std::uint16_t(convertSample(in[i], scale));
-    out[2 * i] = std::uint8_t(s & 0xFF);
-    out[2 * i + 1] = std::uint8_t(s >> 8);
-  }
-}
-
 bool openAudio(RenderCallback callback, void* context, const AudioOpenConfig& config, std::string* error) {
   closeAudio();
   std::lock_guard<std::mutex> guard(streamLock);
   stream = AudioStream();
   stream.callback = callback;
   stream.context = context;
+  stream.tap = config.tap;
+  stream.tapContext = config.tapContext;
   if (!platform::openAudioDevice(config.device, error)) return false;
   stream.totalBytes = std::uint32_t(0) - kStreamBufferBytes;
   stream.lastPosition = stream.totalBytes;
@@ -110,6 +95,8 @@ void closeAudio() {
   stream.open = false;
   stream.callback = nullptr;
   stream.context = nullptr;
+  stream.tap = nullptr;
+  stream.tapContext = nullptr;
 }
 
 bool audioOpen() {
@@ -129,6 +116,8 @@ std::uint32_t playPosition() {
   stream.lastPosition = result;
   return result;
 }
+
+std::uint32_t deviceHeardPosition() { return std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes; }
 
 std::uint32_t renderPosition() { return stream.totalBytes + kStreamBufferBytes; }
 
@@ -154,6 +143,7 @@ std::uint32_t runFeederCycle() {
   } else {
     std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
   }
+  if (stream.tap) stream.tap(stream.tapContext, mixBuffer, frames);
   convertSamplesToBytes(mixBuffer, regions.first, regions.firstBytes / 2, stream.scale);
   if (regions.second)
     convertSamplesToBytes(mixBuffer + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);

@@ -18,14 +18,16 @@ using RenderCallback = void (*)(void* context, float* frames, std::uint32_t fram
 constexpr std::uint32_t kStreamBytesPerSecond = 176400;
 constexpr std::uint32_t kStreamBufferBytes = platform::kAudioRingBytes;
 constexpr int kFeederPeriodMs = 21;
-constexpr float kSampleScale = 32768.0f;
-constexpr float kSampleLimit = 32600.0f;
 
 struct AudioOpenConfig {
   platform::AudioDeviceConfig device;
   // False: no feeder thread; the caller runs runFeederCycle() itself (tests on a hand-stepped
   // counter).
   bool startFeeder = true;
+  // Called after the render callback, on the same thread with the lock held, with the frames
+  // about to be converted; it may change them (a test marks the frames it looks for). Null: none.
+  RenderCallback tap = nullptr;
+  void* tapContext = nullptr;
 };
 
 // Opens the device playing silence and starts the feeder. False (with *error) when the device
@@ -47,6 +49,10 @@ void unlockAudio();
 // quarter buffer or more past the fill position (a stalled feeder), the previous answer is
 // repeated. Closed stream: the last answer (0 if never open). Takes the stream lock.
 std::uint32_t playPosition();
+// What the device itself says is heard, in the same count as playPosition: its bytes played,
+// one buffer behind the rendering. Needs no lock (the clock's statistics read it around
+// playPosition).
+std::uint32_t deviceHeardPosition();
 // Stream byte offset (same count as playPosition) of the next frame the callback will render:
 // a frame rendered now is heard when playPosition() reaches this value. Call with the lock held.
 std::uint32_t renderPosition();
@@ -63,10 +69,3 @@ struct AudioStats {
   std::uint64_t maxPendingBytes = 0; // largest distance between the cursor and the fill position
 };
 AudioStats audioStats();
-
-// Float to 16-bit: x times `scale`, NaN to 0, clamped in float to +-32 600, rounded to the
-// nearest integer with ties to even.
-std::int16_t convertSample(float x, float scale = kSampleScale);
-void convertSamples(const float* in, std::int16_t* out, std::size_t count, float scale = kSampleScale);
-// The same, written as little-endian bytes (two per sample).
-void convertSamplesToBytes(const float* in, std::uint8_t* out, std::size_t count, float scale = kSampleScale);

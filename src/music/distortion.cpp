@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 void Distortion::reset() {
   holdPhase = 0;
@@ -12,33 +13,33 @@ void Distortion::reset() {
 }
 
 void Distortion::updateParameters(const float* p, float rateScale) {
-  mode = dsp::roundInt(p[0]);
-  inputGain = std::exp2((p[1] - 32.0f) / 16.0f);
+  mode = dsp::roundInt(p[patch::kDistMode]);
+  inputGain = std::exp2((p[patch::kDistGain] - 32.0f) / 16.0f);
   switch (mode & 15) {
     case 1:
-      outGain = (p[2] / 128.0f) / std::atan(inputGain);
-      bias = 2.0f * (p[3] - 64.0f) / 128.0f * inputGain;
+      outGain = (p[patch::kDistParam1] / 128.0f) / std::atan(inputGain);
+      bias = 2.0f * (p[patch::kDistParam2] - 64.0f) / 128.0f * inputGain;
       break;
     case 2:
-      outGain = p[2] / 128.0f;
-      bias = 2.0f * (p[3] - 64.0f) / 128.0f * inputGain;
+      outGain = p[patch::kDistParam1] / 128.0f;
+      bias = 2.0f * (p[patch::kDistParam2] - 64.0f) / 128.0f * inputGain;
       break;
     case 3: {
-      const float steps = 256.0f * p[2] + 1.0f;
+      const float steps = 256.0f * p[patch::kDistParam1] + 1.0f;
       crushStep = dsp::roundInt(steps);
       crushScale = inputGain * 32768.0f / steps;
-      crushMask = dsp::roundInt(p[3]) * 512;
+      crushMask = dsp::roundInt(p[patch::kDistParam2]) * 512;
       break;
     }
     case 4:
       // Rate 128 gives 2^32, which wraps to 0: the hold then follows every sample.
-      holdRate = 2u * dsp::roundWrap(static_cast<double>(dsp::expo10(p[2] / 128.0f) * 2147483648.0f));
+      holdRate = 2u * dsp::roundWrap(static_cast<double>(dsp::expo10(p[patch::kDistParam1] / 128.0f) * 2147483648.0f));
       break;
     case 0:
       break;
     default:
-      filters[0].updateParameters(p[0] - 4.0f, p[2], p[3], rateScale);
-      filters[1].updateParameters(p[0] - 4.0f, p[2], p[3], rateScale);
+      filters[0].updateParameters(p[patch::kDistMode] - 4.0f, p[patch::kDistParam1], p[patch::kDistParam2], rateScale);
+      filters[1].updateParameters(p[patch::kDistMode] - 4.0f, p[patch::kDistParam1], p[patch::kDistParam2], rateScale);
       break;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 namespace {
 constexpr float kPeakDecay = 0.9998f;
@@ -25,21 +26,21 @@ void Compressor::clearDetector() {
 }
 
 void Compressor::updateParameters(const float* p) {
-  mode_ = ((dsp::roundInt(p[0]) - 1) & 5) + 2 * dsp::roundInt(p[1]);
+  mode_ = ((dsp::roundInt(p[patch::kCompMode]) - 1) & 5) + 2 * dsp::roundInt(p[patch::kCompStereo]);
   if (mode_ != previousMode_) {
     previousMode_ = mode_;
     clearDetector();
     gainLeft_ = gainRight_ = 1.0f;
   }
   // Look-ahead in milliseconds at 44.1 frames each, whatever the sample rate.
-  lookahead_ = std::clamp(dsp::roundInt(p[3] * 44.099998f), 0, kLookLength - 1);
-  const float threshold = 8.0f * dsp::expo10(p[4] / 128.0f);
+  lookahead_ = std::clamp(dsp::roundInt(p[patch::kCompLookahead] * 44.099998f), 0, kLookLength - 1);
+  const float threshold = 8.0f * dsp::expo10(p[patch::kCompThreshold] / 128.0f);
   invThreshold_ = 1.0f / threshold;
-  outGain_ = std::exp2((p[8] - 64.0f) / 16.0f);
-  if (dsp::roundInt(p[2]) == 0) outGain_ *= threshold;
-  ratio_ = p[5] / 128.0f;
-  attack_ = std::exp2(-12.0f * p[6] / 128.0f);
-  release_ = std::exp2(-16.0f * p[7] / 128.0f);
+  outGain_ = std::exp2((p[patch::kCompGain] - 64.0f) / 16.0f);
+  if (dsp::roundInt(p[patch::kCompAutoGain]) == 0) outGain_ *= threshold;
+  ratio_ = p[patch::kCompRatio] / 128.0f;
+  attack_ = std::exp2(-12.0f * p[patch::kCompAttack] / 128.0f);
+  release_ = std::exp2(-16.0f * p[patch::kCompRelease] / 128.0f);
 }
 
 float Compressor::resum(const float* ring) {

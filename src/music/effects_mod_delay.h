@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 template <int Bits>
 class ModDelay {
@@ -28,18 +29,18 @@ class ModDelay {
   // Block-rate control step from seven 0..128 parameters: amount, feedback, left delay, right
   // delay, modulation rate, modulation depth, stereo phase.
   void updateParameters(const float* p, float rateScale) {
-    amount_ = 2.0f * (p[0] - 64.0f) / 128.0f;
+    amount_ = 2.0f * (p[patch::kDelayAmount] - 64.0f) / 128.0f;
     dry_ = 1.0f - (amount_ < 0.0f ? -amount_ : amount_);
-    feedback_ = 2.0f * (p[1] - 64.0f) / 128.0f;
+    feedback_ = 2.0f * (p[patch::kDelayFeedback] - 64.0f) / 128.0f;
     const float span = static_cast<float>(kMaxSetDelay);
-    delayLeft_ = dsp::roundInt(p[2] * span / 128.0f);
-    delayRight_ = dsp::roundInt(p[3] * span / 128.0f);
+    delayLeft_ = dsp::roundInt(p[patch::kDelayLeft] * span / 128.0f);
+    delayRight_ = dsp::roundInt(p[patch::kDelayRight] * span / 128.0f);
     if (delayLeft_ < 2) delayLeft_ = 2;
     if (delayRight_ < 1) delayRight_ = 1;
-    modRate_ = dsp::roundWrap(dsp::expo10(p[4] / 128.0f) * 1973915.5f * rateScale);
-    modDepth_ = dsp::roundWrap(p[5] / 128.0f * 1023.0f);
+    modRate_ = dsp::roundWrap(dsp::expo10(p[patch::kDelayRate] / 128.0f) * 1973915.5f * rateScale);
+    modDepth_ = dsp::roundWrap(p[patch::kDelayDepth] / 128.0f * 1023.0f);
     // -2^31 .. 2^31: the top end wraps to half a turn, like the bottom one.
-    stereoPhase_ = 2u * dsp::roundWrap((p[6] - 64.0f) / 128.0f * 2147483648.0f);
+    stereoPhase_ = 2u * dsp::roundWrap((p[patch::kDelayPhase] - 64.0f) / 128.0f * 2147483648.0f);
   }
 
   // The stage does nothing at an amount of exactly zero.

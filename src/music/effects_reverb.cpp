@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 namespace {
 constexpr float kBase[6] = {0.96638459f, 0.95818639f, 0.95378393f, 0.95093316f,
@@ -60,13 +61,13 @@ void Reverb::clearState() {
 }
 
 void Reverb::updateParameters(const float* g, float rateScale) {
-  const float t = 64.0f / (g[0] + 1.0f);
+  const float t = 64.0f / (g[patch::kReverbTime] + 1.0f);
   const float k = t * t * rateScale;
   for (int i = 0; i < 6; ++i) coef_[i] = std::pow(kBase[i], k);
-  damping_ = g[1] / 128.0f * rateScale;
-  const float c = g[2] / 128.0f;
+  damping_ = g[patch::kReverbDamping] / 128.0f * rateScale;
+  const float c = g[patch::kReverbLowCut] / 128.0f;
   lowCut_ = c * c * c * c * rateScale;
-  inputGain_ = g[3] / 128.0f;
+  inputGain_ = g[patch::kReverbGain] / 128.0f;
 }
 
 void Reverb::addFromMono(const float* send, float* lr, int frames) {

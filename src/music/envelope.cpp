@@ -3,14 +3,15 @@
 
 #include <cmath>
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 void Envelope::updateParameters(const float* p) {
-  attackStep = std::exp2(7.0f - 0.09375f * p[0]);
-  decayFactor = 1.0f - dsp::expo11(1.0f - p[1] / 128.0f);
-  sustainLevel = p[2];
-  sustainFactor = std::exp2(0.0019375f * (p[3] - 64.0f));
-  releaseFactor = 1.0f - dsp::expo11(1.0f - p[4] / 128.0f);
-  amplify = p[5] / 128.0f;
+  attackStep = std::exp2(7.0f - 0.09375f * p[patch::kEnvAttack]);
+  decayFactor = 1.0f - dsp::expo11(1.0f - p[patch::kEnvDecay] / 128.0f);
+  sustainLevel = p[patch::kEnvSustain];
+  sustainFactor = std::exp2(0.0019375f * (p[patch::kEnvSustainTime] - 64.0f));
+  releaseFactor = 1.0f - dsp::expo11(1.0f - p[patch::kEnvRelease] / 128.0f);
+  amplify = p[patch::kEnvAmplify] / 128.0f;
 }
 
 namespace {

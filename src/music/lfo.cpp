@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 void Lfo::reset() {
   phase = 0;
@@ -13,14 +14,14 @@ void Lfo::reset() {
 }
 
 void Lfo::updateParameters(const float* p) {
-  waveform = dsp::roundInt(p[0]);
-  keySync = dsp::roundInt(p[1]);
-  oneShot = dsp::roundInt(p[2]);
-  rate = dsp::roundWrap(static_cast<double>(dsp::expo10(p[3] / 128.0f) * 1073741824.0f));
+  waveform = dsp::roundInt(p[patch::kLfoWaveform]);
+  keySync = dsp::roundInt(p[patch::kLfoKeySync]);
+  oneShot = dsp::roundInt(p[patch::kLfoOneShot]);
+  rate = dsp::roundWrap(static_cast<double>(dsp::expo10(p[patch::kLfoRate] / 128.0f) * 1073741824.0f));
   // Phase 128 gives 2^32, which wraps to 0.
-  startPhase = 2u * dsp::roundWrap(static_cast<double>(p[4] / 128.0f * 2147483648.0f));
-  const float amp = p[6];
-  switch (dsp::roundInt(p[5])) {
+  startPhase = 2u * dsp::roundWrap(static_cast<double>(p[patch::kLfoStartPhase] / 128.0f * 2147483648.0f));
+  const float amp = p[patch::kLfoAmplify];
+  switch (dsp::roundInt(p[patch::kLfoPolarity])) {
     case 1: scale = -amp; offset = 0.0f; break;
     case 2: scale = amp; offset = -amp / 2.0f; break;
     default: scale = amp; offset = 0.0f; break;

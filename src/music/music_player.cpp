@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "music/song_timing.h"
 #include "music/synth.h"
 
 void MusicPlayer::attach(const SongImage* image, Synth* synth) {
@@ -18,8 +19,7 @@ void MusicPlayer::attach(const SongImage* image, Synth* synth) {
 }
 
 void MusicPlayer::initialise() {
-  sampleRate_ = kMusicSampleRate;
-  sampleDivisor_ = std::uint64_t(image_->ticksPerQuarter) * 10000u;
+  sampleDivisor_ = songSampleDivisor(image_->ticksPerQuarter);
   nextTick_ = kNever;
   currentTick_ = 0;
   tempoIndex_ = 0;
@@ -39,7 +39,7 @@ void MusicPlayer::initialise() {
       }
     }
   }
-  tempoFactor_ = std::uint64_t(sampleRate_) * 5000u;  // 120 BPM until the first tempo event
+  tempoFactor_ = songTempoFactor(kDefaultMicrosecondsPerQuarter);  // until the first tempo event
   timeSignature_[0] = 4;
   timeSignature_[1] = 4;
   timeSignature_[2] = 8;
@@ -51,7 +51,7 @@ void MusicPlayer::initialise() {
   std::memset(globals_, 0, sizeof globals_);
   std::memcpy(globals_, image_->globals, std::min<std::size_t>(image_->globalsSize, sizeof globals_));
   if (synth_) {
-    synth_->initialise(image_->patchBank, image_->patchBankSize, int(sampleRate_));
+    synth_->initialise(image_->patchBank, image_->patchBankSize, int(kMusicSampleRate));
     synth_->setGlobals(globals_);
     synth_->setTexts(image_->texts);
   }
@@ -133,7 +133,7 @@ void MusicPlayer::advanceEvents() {
   lastStatus_ = -1;
   const TempoTrack& tempo = image_->tempo;
   if (tempoIndex_ < tempo.count && tempoNext_ == currentTick_) {
-    tempoFactor_ = std::uint64_t(sampleRate_ / 100) * tempo.tempo(tempoIndex_);
+    tempoFactor_ = songTempoFactor(tempo.tempo(tempoIndex_));
     for (int i = 0; i < 3; ++i) timeSignature_[i] = tempo.signature(i, tempoIndex_);
     ++tempoIndex_;
     if (tempoIndex_ < tempo.count) tempoNext_ = currentTick_ + tempo.delta(tempoIndex_);
@@ -170,8 +170,6 @@ void MusicPlayer::renderPlaying(float* buffer, std::uint32_t frames) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(remaining, samplesToNext_));
     if (n > 0) {
       renderSynth(out, n);
-      if (testOffset != 0.0f)
-        for (std::size_t i = 0; i < std::size_t(n) * 2; ++i) out[i] += testOffset;
       if (samplesToNext_ != kNever) samplesToNext_ -= n;
       remaining -= n;
       out += std::size_t(n) * 2;

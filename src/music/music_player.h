@@ -8,14 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/show_constants.h"
+#include "music/patch_layout.h"
 #include "music/song_image.h"
 
 class Synth;
 
-constexpr std::uint32_t kMusicSampleRate = 44100;
+constexpr std::uint32_t kMusicSampleRate = show::kSampleRate;
 constexpr std::uint64_t kNever = ~std::uint64_t(0);
 constexpr std::size_t kEventBufferBytes = 256;  // one step's messages; flushed when full
-constexpr std::uint8_t kEventEnd = 0xFD;
 
 enum MusicState : std::uint32_t { kStopped = 0, kSongEnded = 1, kPlaying = 2 };
 
@@ -47,8 +48,6 @@ class MusicPlayer {
     tap_ = tap;
     tapContext_ = context;
   }
-  // Added to every frame rendered while the song plays (tests find the song's first sample).
-  float testOffset = 0.0f;
 
   std::atomic<std::uint32_t> ready{0};
   std::atomic<std::uint32_t> state{kStopped};
@@ -79,7 +78,6 @@ class MusicPlayer {
   Synth* synth_ = nullptr;
   EventTap tap_ = nullptr;
   void* tapContext_ = nullptr;
-  std::uint32_t sampleRate_ = kMusicSampleRate;
   std::uint64_t sampleDivisor_ = 0;
   std::uint64_t currentTick_ = 0;
   std::uint64_t nextTick_ = kNever;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 void Oscillator::reset(std::uint32_t seed) {
   phase = 0;
@@ -12,13 +13,13 @@ void Oscillator::reset(std::uint32_t seed) {
 }
 
 void Oscillator::updateParameters(const float* p, const RateConstants& rc) {
-  mode = dsp::roundInt(p[0]);
-  ringMod = dsp::roundInt(p[1]);
-  offset = (p[2] - 64.0f) + (p[3] - 64.0f) / 128.0f;
-  volume = p[5] / 128.0f;
+  mode = dsp::roundInt(p[patch::kOscMode]);
+  ringMod = dsp::roundInt(p[patch::kOscRing]);
+  offset = (p[patch::kOscTranspose] - 64.0f) + (p[patch::kOscDetune] - 64.0f) / 128.0f;
+  volume = p[patch::kOscVolume] / 128.0f;
   // Colour 128 gives 2^32, which wraps to colour 0.
-  colour = 2u * dsp::roundWrap(static_cast<double>(p[4] / 128.0f * 2147483648.0f));
-  noiseDamp = 1.0f - std::sqrt(p[4] / 128.0f);
+  colour = 2u * dsp::roundWrap(static_cast<double>(p[patch::kOscColour] / 128.0f * 2147483648.0f));
+  noiseDamp = 1.0f - std::sqrt(p[patch::kOscColour] / 128.0f);
   updateIncrement(rc);
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 #include <cmath>
 
+#include "core/show_constants.h"
+
 constexpr int kMaxBlock = 280;
 
 struct RateConstants {
-  int sampleRate = 44100;
+  int sampleRate = show::kSampleRate;
   int blockSize = 128;          // frames per control block: 128 at 44 100 Hz
   float blockInverse = 1.0f / 128.0f;
   float pitchBase = 0.0f;       // u32 phase increment per sample of pitch 60 (130.81 Hz)
@@ -16,15 +18,16 @@ struct RateConstants {
 
   static RateConstants forSampleRate(int sampleRate) {
     RateConstants r;
-    r.sampleRate = sampleRate > 0 ? sampleRate : 44100;
-    const double sr = sampleRate > 0 ? sampleRate : 44100;
-    int block = static_cast<int>(std::nearbyint(sr * 128.0 / 44100.0 + 0.5));
+    constexpr double kShowRate = show::kSampleRate;
+    r.sampleRate = sampleRate > 0 ? sampleRate : show::kSampleRate;
+    const double sr = sampleRate > 0 ? sampleRate : show::kSampleRate;
+    int block = static_cast<int>(std::nearbyint(sr * 128.0 / kShowRate + 0.5));
     if (block < 1) block = 1;
     if (block > kMaxBlock) block = kMaxBlock;
     r.blockSize = block;
     r.blockInverse = 1.0f / static_cast<float>(block);
     r.pitchBase = static_cast<float>(261.62558 * 2147483648.0 / sr);
-    r.rateScale = static_cast<float>(44100.0 / sr);
+    r.rateScale = static_cast<float>(kShowRate / sr);
     const double w = 2.0 * 3.14159265358979323846 * 150.0 / sr;
     r.shelfSin = static_cast<float>(std::sin(w));
     r.shelfCos = static_cast<float>(std::cos(w));

@@ -30,25 +30,24 @@ void ShowEffects::reset(const RateConstants& rc) {
 void ShowEffects::setGlobals(const float* g) {
   std::memcpy(globals_, g, sizeof globals_);
   haveGlobals_ = true;
-  reverb_.updateParameters(g, rc_.rateScale);
-  delay_.updateParameters(g + 4, rc_.rateScale);
-  masterCompressor_.updateParameters(g + 13);
+  reverb_.updateParameters(g + patch::kReverb, rc_.rateScale);
+  delay_.updateParameters(g + patch::kGlobalDelay, rc_.rateScale);
+  masterCompressor_.updateParameters(g + patch::kMasterCompressor);
 }
 
 void ShowEffects::updateChannel(int c, const float* p) {
   ChannelFx& fx = channels_[c];
   static_cast<ChannelLevels&>(fx) = ChannelLevels::from(p);
-  fx.effectOrder = dsp::roundInt(p[7]);
-  fx.distortion.updateParameters(p + 9, rc_.rateScale);
-  fx.chorus.updateParameters(p + 13, rc_.rateScale);
-  fx.compressor.updateParameters(p + 20);
-  fx.boost.updateParameters(p[8], rc_.shelfSin, rc_.shelfCos);
+  fx.effectOrder = dsp::roundInt(p[patch::kEffectOrder]);
+  fx.distortion.updateParameters(p + patch::kChannelDistortion, rc_.rateScale);
+  fx.chorus.updateParameters(p + patch::kChorus, rc_.rateScale);
+  fx.compressor.updateParameters(p + patch::kCompressor);
+  fx.boost.updateParameters(p[patch::kBassBoost], rc_.shelfSin, rc_.shelfCos);
 }
 
 void ShowEffects::processChannel(int c, float* f, int n, const MixBuses& b) {
   ChannelFx& fx = channels_[c];
-  if (fx.auxAReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) f[i] += b.auxA[i] * fx.auxAReceive;
-  if (fx.auxBReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) f[i] += b.auxB[i] * fx.auxBReceive;
+  fx.receive(f, n, b);
   fx.dcBlocker1.process(f, n, rc_.dcPole);
   fx.compressor.process(f, n);
   fx.boost.process(f, n);
@@ -63,16 +62,7 @@ void ShowEffects::processChannel(int c, float* f, int n, const MixBuses& b) {
   }
 }
 
-void ShowEffects::distributeChannel(int c, const float* f, int n, MixBuses& b) {
-  const ChannelFx& fx = channels_[c];
-  if (fx.reverbSend != 0.0f)
-    for (int i = 0; i < n; ++i) b.reverbSend[i] += (f[2 * i] + f[2 * i + 1]) * fx.reverbSend;
-  if (fx.delaySend != 0.0f)
-    for (int i = 0; i < n; ++i) b.delaySend[i] += (f[2 * i] + f[2 * i + 1]) * fx.delaySend;
-  if (fx.auxASend != 0.0f) for (int i = 0; i < 2 * n; ++i) b.auxA[i] += f[i] * fx.auxASend;
-  if (fx.auxBSend != 0.0f) for (int i = 0; i < 2 * n; ++i) b.auxB[i] += f[i] * fx.auxBSend;
-  for (int i = 0; i < 2 * n; ++i) b.master[i] += f[i] * fx.volume;
-}
+void ShowEffects::distributeChannel(int c, const float* f, int n, MixBuses& b) { channels_[c].distribute(f, n, b); }
 
 void ShowEffects::processSends(MixBuses& b, int n) {
   reverb_.addFromMono(b.reverbSend, b.master, n);

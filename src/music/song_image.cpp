@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "music/song_timing.h"
 #include "music/synth.h"
 
 namespace {
@@ -57,7 +58,9 @@ const char* songListName(int list) {
 
 std::uint32_t TempoTrack::tempo(std::uint32_t i) const { return readU32(start + 3 * std::size_t(count) + 4 * std::size_t(i)); }
 
-std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image) {
+namespace {
+// The parse; returns "" or what is wrong.
+std::string parseImage(const std::uint8_t* data, std::size_t size, SongImage* image) {
   *image = SongImage();
   image->data = data;
   image->size = size;
@@ -70,7 +73,7 @@ std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage
   std::uint32_t tempoCount = 0;
   if (!r.u32("header: tempo event count", &tempoCount, &error)) return error;
   if (image->ticksPerQuarter == 0) return "header: ticks per quarter is 0 at byte 0";
-  if (std::uint64_t(image->ticksPerQuarter) * 10000u > 0xFFFFFFFFull)
+  if (songSampleDivisor(image->ticksPerQuarter) > 0xFFFFFFFFull)
     return format("header: ticks per quarter %llu is too large (at most 429496) at byte 0", image->ticksPerQuarter);
 
   image->tempo.start = data + r.at;
@@ -81,7 +84,7 @@ std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage
     std::uint32_t t = image->tempo.tempo(i);
     std::uint64_t where = tempoAt + 3ull * tempoCount + 4ull * i;
     if (t == 0) return format("tempo track: event %llu has a tempo of 0 microseconds per quarter at byte %llu", i, where);
-    if (std::uint64_t(t) * 441u > 0xFFFFFFFFull)
+    if (songTempoFactor(t) > 0xFFFFFFFFull)
       return format("tempo track: event %llu has a tempo of %llu microseconds per quarter (at most 9739095) at byte %llu",
                     i, t, where);
   }
@@ -161,4 +164,12 @@ std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage
   if (r.remaining() > 0)
     return format("%llu unexpected bytes after the speech texts at byte %llu", r.remaining(), r.at);
   return "";
+}
+}  // namespace
+
+bool parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image, std::string* error) {
+  std::string problem = parseImage(data, size, image);
+  if (problem.empty()) return true;
+  if (error) *error = problem;
+  return false;
 }

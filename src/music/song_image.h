@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "music/patch_layout.h"
+
 constexpr int kSongChannels = 16;
 constexpr int kListsPerChannel = 10;
 constexpr int kTextSlots = 256;
 constexpr std::uint32_t kMaxGlobalSettings = 16384;
 constexpr std::uint32_t kMaxPatchBank = 1048576;
 constexpr std::uint32_t kNoTextsFrom = 8192;  // a speech section this long or longer holds no texts
-constexpr int kGlobalSettingBytes = 22;       // what the synthesizer reads
+constexpr int kGlobalSettingBytes = kGlobalParamCount;  // what the synthesizer reads
 constexpr std::uint32_t kMaxDelta = 0xFFFFFF; // three delta planes
 
 // The ten lists of a channel record, in the order they are stored.
@@ -73,11 +75,6 @@ struct SongImage {
 // Parses and checks `size` bytes: every count and length is checked in 64-bit arithmetic against
 // the bytes that remain, tempo and ticks per quarter must be non-zero, speech offsets must point
 // at terminated texts inside their section, the patch bank must pass the synthesizer's check,
-// and nothing may follow the speech texts. Returns "" or a message naming what is wrong and at
-// which byte offset.
-std::string parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image);
-
-// Reads a little-endian u32.
-inline std::uint32_t readU32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
+// and nothing may follow the speech texts. False (with *error naming what is wrong and at which
+// byte offset) when the image is refused.
+bool parseSongImage(const std::uint8_t* data, std::size_t size, SongImage* image, std::string* error);

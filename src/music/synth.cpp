@@ -6,17 +6,13 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/patch_layout.h"
 
 namespace {
 
-constexpr int kProgramHeader = 90;  // 59 voice + 29 channel parameters, limit, entry count
-constexpr int kLimitByte = 88;
-constexpr int kModCountByte = 89;
-
-std::uint32_t readU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using patch::kModCountByte;
+using patch::kModEntryBytes;
+using patch::kProgramHeaderBytes;
 
 bool blockFinite(const float* b, int count) {
   float check = 0.0f;
@@ -24,43 +20,64 @@ bool blockFinite(const float* b, int count) {
   return std::isfinite(check);
 }
 
-// Number of programs when the bank is usable, else 0; the same checks as checkPatchBank but
-// without building a message, so the audio thread never allocates.
-int usablePrograms(const std::uint8_t* bank, std::size_t size) {
-  if (bank == nullptr || size < 4) return 0;
+// The first fault of a patch bank, found without allocating (the audio thread walks banks too).
+struct BankFault {
+  enum Kind { kNone, kEmpty, kEmptyTable, kTablePastEnd, kProgramPastEnd, kEntriesPastEnd } kind = kNone;
+  std::uint64_t value = 0;    // the table size, or the program's entry count
+  std::uint64_t program = 0;
+  std::uint64_t offset = 0;
+};
+
+// Walks the offset table and every program's header and modulation entries. Returns the number
+// of programs, or 0 with the fault in *fault.
+int walkPatchBank(const std::uint8_t* bank, std::size_t size, BankFault* fault) {
+  *fault = BankFault{};
+  if (bank == nullptr || size < 4) {
+    fault->kind = BankFault::kEmpty;
+    return 0;
+  }
   const std::uint64_t table = readU32(bank);
-  if (table < 4 || table > size) return 0;
+  fault->value = table;
+  if (table < 4 || table > size) {
+    fault->kind = table < 4 ? BankFault::kEmptyTable : BankFault::kTablePastEnd;
+    return 0;
+  }
   for (std::uint64_t p = 0; p < table / 4; ++p) {
     const std::uint64_t offset = readU32(bank + 4 * p);
-    if (offset + kProgramHeader > size) return 0;
-    if (offset + kProgramHeader + 3u * bank[offset + kModCountByte] > size) return 0;
+    fault->program = p;
+    fault->offset = offset;
+    if (offset + kProgramHeaderBytes > size) {
+      fault->kind = BankFault::kProgramPastEnd;
+      return 0;
+    }
+    fault->value = bank[offset + kModCountByte];
+    if (offset + kProgramHeaderBytes + kModEntryBytes * fault->value > size) {
+      fault->kind = BankFault::kEntriesPastEnd;
+      return 0;
+    }
   }
+  *fault = BankFault{};
   return static_cast<int>(table / 4);
 }
 
 }  // namespace
 
 std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
-  if (bank == nullptr || size < 4) return "the patch bank is empty (" + std::to_string(size) + " bytes)";
-  const std::uint64_t table = readU32(bank);
-  if (table < 4) return "the patch bank's offset table is empty (first offset " + std::to_string(table) + ")";
-  if (table > size) {
-    return "the patch bank's offset table of " + std::to_string(table) + " bytes runs past the bank of " +
-           std::to_string(size) + " bytes";
-  }
-  const std::uint64_t count = table / 4;
-  for (std::uint64_t p = 0; p < count; ++p) {
-    const std::uint64_t offset = readU32(bank + 4 * p);
-    if (offset + kProgramHeader > size) {
-      return "program " + std::to_string(p) + " at offset " + std::to_string(offset) +
-             " runs past the patch bank of " + std::to_string(size) + " bytes";
-    }
-    const std::uint64_t entries = bank[offset + kModCountByte];
-    if (offset + kProgramHeader + 3 * entries > size) {
-      return "program " + std::to_string(p) + " at offset " + std::to_string(offset) + ": its " +
-             std::to_string(entries) + " modulation entries run past the patch bank of " +
-             std::to_string(size) + " bytes";
-    }
+  BankFault f;
+  walkPatchBank(bank, size, &f);
+  const std::string bankSize = std::to_string(size) + " bytes";
+  const std::string program = "program " + std::to_string(f.program) + " at offset " + std::to_string(f.offset);
+  switch (f.kind) {
+    case BankFault::kNone: return "";
+    case BankFault::kEmpty: return "the patch bank is empty (" + bankSize + ")";
+    case BankFault::kEmptyTable:
+      return "the patch bank's offset table is empty (first offset " + std::to_string(f.value) + ")";
+    case BankFault::kTablePastEnd:
+      return "the patch bank's offset table of " + std::to_string(f.value) + " bytes runs past the bank of " + bankSize;
+    case BankFault::kProgramPastEnd: return program + " runs past the patch bank of " + bankSize;
+    case BankFault::kEntriesPastEnd:
+      return program + ": its " + std::to_string(f.value) + " modulation entries run past the patch bank of " +
+             bankSize;
   }
   return "";
 }
@@ -79,7 +96,8 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   patchBank_ = patchBank;
   patchBankSize_ = patchBankSize;
   // An unusable bank leaves the engine running but every note-on ignored.
-  programCount_ = usablePrograms(patchBank, patchBankSize);
+  BankFault fault;
+  programCount_ = walkPatchBank(patchBank, patchBankSize, &fault);
   sampleRate_ = sampleRate;
   rc_ = RateConstants::forSampleRate(sampleRate);
   ready_ = sampleRate > 0;
@@ -98,7 +116,7 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
     voices_[v] = Voice{};
     voices_[v].reset();
   }
-  for (auto& s : channelState_) s[7] = 127;
+  for (auto& s : channelState_) s[event::kVolumeController] = 127;
   masterDc_.reset();
   masterEq_.reset();
   std::memset(master_, 0, sizeof master_);
@@ -110,7 +128,7 @@ void Synth::setGlobals(const std::uint8_t* bytes) {
   if (bytes == nullptr) return;
   for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
   effects_->setGlobals(globalParams_);
-  masterEq_.setSettings(globalParams_[11], globalParams_[12]);
+  masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
 }
 
 void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
@@ -129,19 +147,20 @@ void Synth::processEvents(const std::uint8_t* bytes) {
   for (;;) {
     std::uint8_t b = bytes[i++];
     if (b & 0x80) {
-      if (b == 0xFD) return;
+      if (b == kEventEnd) return;
       runningStatus_ = b;
-      if ((b & 0xF0) == 0xF0) {
-        // System messages carry no data bytes; 0xFF starts the synthesizer afresh.
-        if (b == 0xFF && ready_) initialise(patchBank_, patchBankSize_, sampleRate_);
+      if ((b & 0xF0) == event::kSystem) {
+        // System messages carry no data bytes; kEventReset starts the synthesizer afresh.
+        if (b == kEventReset && ready_) initialise(patchBank_, patchBankSize_, sampleRate_);
       }
       continue;
     }
     if (!(runningStatus_ & 0x80)) return;  // data before any status
     const std::uint8_t status = static_cast<std::uint8_t>(runningStatus_);
-    const int type = (status >> 4) & 7;
-    if (type == 7) continue;  // stray data after a system message
-    const bool two = type != 4 && type != 5;  // program change and channel pressure take one
+    const int type = event::kindOf(status);
+    if (type == event::kindOf(event::kSystem)) continue;  // stray data after a system message
+    // Program change and channel pressure take one data byte.
+    const bool two = type != event::kindOf(event::kProgramChange) && type != event::kindOf(event::kChannelPressure);
     std::uint8_t d2 = 0;
     if (two) {
       if (bytes[i] & 0x80) continue;  // truncated message: the status byte is read next
@@ -153,25 +172,26 @@ void Synth::processEvents(const std::uint8_t* bytes) {
 
 void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
   const int c = status & 0x0F;
-  switch ((status >> 4) & 7) {
-    case 0:  // note off
-      if (c == 15) speech_->noteOff();
+  const bool speech = c == event::kSpeechChannel;
+  switch (event::kindOf(status)) {
+    case event::kindOf(event::kNoteOff):
+      if (speech) speech_->noteOff();
       noteOff(c, d1);
       break;
-    case 1:  // note on
+    case event::kindOf(event::kNoteOn):
       if (d2 == 0) {
-        if (c == 15) speech_->noteOff();
+        if (speech) speech_->noteOff();
         noteOff(c, d1);
       } else {
-        if (c == 15) speech_->noteOn(d1, d2);
+        if (speech) speech_->noteOn(d1, d2);
         noteOn(c, d1, d2);
       }
       break;
-    case 3:  // control change
-      if (d1 >= 1 && d1 <= 7) {
+    case event::kindOf(event::kControlChange):
+      if (d1 >= event::kFirstController && d1 <= event::kLastController) {
         channelState_[c][d1] = d2;
-        if (c == 15) speech_->controller(d1, d2);
-      } else if (d1 == 120) {
+        if (speech) speech_->controller(d1, d2);
+      } else if (d1 == event::kAllSoundOff) {
         for (int v = 0; v < kVoiceCount; ++v) {
           if (voiceChannel_[v] == c) {
             voices_[v] = Voice{};
@@ -179,13 +199,13 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
             voiceChannel_[v] = -1;
           }
         }
-      } else if (d1 >= 123) {
-        if (c == 15) speech_->noteOff();
+      } else if (d1 >= event::kAllNotesOff) {
+        if (speech) speech_->noteOff();
         for (int v = 0; v < kVoiceCount; ++v)
           if (voiceChannel_[v] == c) voices_[v].release();
       }
       break;
-    case 4: {  // program change; a program the bank does not hold is ignored
+    case event::kindOf(event::kProgramChange): {  // a program the bank does not hold is ignored
       const int p = d1 & 0x7F;
       if (p >= programCount_) break;
       if (p != channelState_[c][0]) {
@@ -193,7 +213,8 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
         for (int v = 0; v < kVoiceCount; ++v)
           if (voiceChannel_[v] == c) voiceChannel_[v] = -1;
       }
-      for (int k = 1; k <= 6; ++k) channelState_[c][k] = 0;
+      // Controllers 1-6 start again at 0; the volume controller keeps its value.
+      for (int k = event::kFirstController; k < event::kVolumeController; ++k) channelState_[c][k] = 0;
       break;
     }
     default:  // polyphonic pressure, channel pressure, pitch bend: no effect
@@ -235,7 +256,7 @@ int Synth::allocateVoice(int c, int limit) const {
 void Synth::noteOn(int c, int note, int velocity) {
   const std::uint8_t* prog = programData(channelState_[c][0]);
   if (prog == nullptr) return;
-  const int v = allocateVoice(c, prog[kLimitByte]);
+  const int v = allocateVoice(c, prog[patch::kVoiceLimitByte]);
   if (v < 0) return;
   voiceChannel_[v] = c;
   lastVoice_[c] = v;
@@ -250,13 +271,13 @@ void Synth::noteOn(int c, int note, int velocity) {
 
 float Synth::modulationSource(int v, int c, int s) const {
   const Voice& vo = voices_[v];
-  if (s == 0) return vo.velocity;
-  if (s <= 7) return static_cast<float>(channelState_[c][s]);
+  if (s == patch::kSourceVelocity) return vo.velocity;
+  if (s < patch::kSourceEnv1) return static_cast<float>(channelState_[c][s]);
   switch (s) {
-    case 8: return vo.env[0].output;
-    case 9: return vo.env[1].output;
-    case 10: return vo.lfo[0].output;
-    case 11: return vo.lfo[1].output;
+    case patch::kSourceEnv1: return vo.env[0].output;
+    case patch::kSourceEnv2: return vo.env[1].output;
+    case patch::kSourceLfo1: return vo.lfo[0].output;
+    case patch::kSourceLfo2: return vo.lfo[1].output;
     default: return 2.0f * static_cast<float>(vo.note - 48);
   }
 }
@@ -273,11 +294,11 @@ void Synth::modulateVoice(int v) {
   for (int d = 0; d < kVoiceParamCount; ++d) p[d] = static_cast<float>(prog[d]);
   const int m = prog[kModCountByte];
   for (int e = 0; e < m; ++e) {
-    const std::uint8_t* entry = prog + kProgramHeader + 3 * e;
-    const int d = entry[2];
+    const std::uint8_t* entry = prog + kProgramHeaderBytes + kModEntryBytes * e;
+    const int d = entry[patch::kModDestination];
     if (d >= kVoiceParamCount) continue;
-    const float amount = 2.0f * static_cast<float>(entry[1] - 64) / 128.0f;
-    p[d] = clamp128(p[d] + modulationSource(v, c, entry[0]) * amount);
+    const float amount = 2.0f * static_cast<float>(entry[patch::kModAmount] - 64) / 128.0f;
+    p[d] = clamp128(p[d] + modulationSource(v, c, entry[patch::kModSource]) * amount);
   }
 }
 
@@ -289,11 +310,11 @@ void Synth::modulateChannel(int c) {
   const int v = lastVoice_[c];
   const int m = prog[kModCountByte];
   for (int e = 0; e < m; ++e) {
-    const std::uint8_t* entry = prog + kProgramHeader + 3 * e;
-    const int d = entry[2] - kVoiceParamCount;
+    const std::uint8_t* entry = prog + kProgramHeaderBytes + kModEntryBytes * e;
+    const int d = entry[patch::kModDestination] - kVoiceParamCount;
     if (d < 0 || d >= kChannelParamCount) continue;
-    const float amount = 2.0f * static_cast<float>(entry[1] - 64) / 128.0f;
-    p[d] = clamp128(p[d] + modulationSource(v, c, entry[0]) * amount);
+    const float amount = 2.0f * static_cast<float>(entry[patch::kModAmount] - 64) / 128.0f;
+    p[d] = clamp128(p[d] + modulationSource(v, c, entry[patch::kModSource]) * amount);
   }
 }
 
@@ -377,7 +398,7 @@ void Synth::computeBlock() {
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
     renderChannel(c, n);
-    if (c == 15) speech_->process(channelBuffer_, n);
+    if (c == event::kSpeechChannel) speech_->process(channelBuffer_, n);
     effects_->processChannel(c, channelBuffer_, n, buses);
     if (!blockFinite(channelBuffer_, 2 * n)) {
       effects_->resetChannel(c);
@@ -394,7 +415,7 @@ void Synth::computeBlock() {
     effects_->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
-    masterEq_.setSettings(globalParams_[11], globalParams_[12]);
+    masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
     std::memset(master_, 0, stereoBytes);
   }
 }
@@ -498,19 +519,10 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     px[l] = voices_[group[l]].dcBlocker.previousIn;
     py[l] = voices_[group[l]].dcBlocker.previousOut;
   }
-  Lanes pole, e, check = {};
-  for (int l = 0; l < kLanes; ++l) {
-    pole[l] = rc_.dcPole;
-    e[l] = dsp::kEpsilon;
-  }
+  Lanes check = {};
   for (int i = 0; i < n; ++i) {
-    const Lanes x = laneA_[i];
-    Lanes y = (x - px + pole * py) + e;
-    y -= e;
-    px = x;
-    py = y;
-    laneA_[i] = y;
-    check += y * 0.0f;
+    dcBlockStep(laneA_[i], px, py, rc_.dcPole);
+    check += laneA_[i] * 0.0f;
   }
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];

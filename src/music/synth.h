@@ -26,11 +26,11 @@ class Synth {
   void initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate);
   void setGlobals(const std::uint8_t* bytes);          // the 22 global-setting bytes
   void setTexts(const char* const* slots);             // 64 speech text slots (null = empty)
-  void processEvents(const std::uint8_t* bytes);       // a 0xFD-terminated message buffer
+  void processEvents(const std::uint8_t* bytes);       // a kEventEnd-terminated message buffer
   void renderFrames(float* left, int count, float* right, int add);
 
-  // Attach other channel/master effects or a speech synthesizer (null: the show's effects, or
-  // the dry mix without them; no speech).
+  // Attach other channel/master effects or another speech synthesizer (null: the show's own,
+  // which the engine holds and runs by default).
   void setEffects(SynthEffects* effects);
   void setSpeech(SynthSpeech* speech);
 

@@ -1,11 +1,10 @@
 // Call points of the synthesizer engine for the channel/master effects and the speech
-// synthesizer, which live in their own modules. Audio thread; implementations never allocate.
-// The engine ships plain stand-ins (a dry mix, no speech) used until real ones are attached.
+// synthesizer, which live in their own modules, and the channel mix levels every effect chain
+// shares. Audio thread; implementations never allocate. The engine runs the show's effects and
+// speech unless others are attached.
 #pragma once
+#include "music/patch_layout.h"
 #include "music/rate_constants.h"
-
-constexpr int kChannelParamCount = 29;
-constexpr int kGlobalParamCount = 22;
 
 // The block buses every channel adds into; all interleaved stereo except the two mono sends.
 struct MixBuses {
@@ -57,24 +56,8 @@ class SynthSpeech {
 struct ChannelLevels {
   float volume, reverbSend, delaySend, auxASend, auxBSend, auxAReceive, auxBReceive;
   static ChannelLevels from(const float* params);
+  // Adds the aux buses into n stereo frames by the receive levels.
+  void receive(float* frames, int n, const MixBuses& buses) const;
+  // Adds n processed stereo frames into the sends, the aux buses and the master.
+  void distribute(const float* frames, int n, MixBuses& buses) const;
 };
-
-// Dry mix: aux receive, channel volume, sends and aux sends with the effect levels, no reverb,
-// delay, compressor or channel effects.
-class PlainEffects final : public SynthEffects {
- public:
-  void reset(const RateConstants&) override;
-  void setGlobals(const float*) override {}
-  void updateChannel(int channel, const float* params) override;
-  void processChannel(int channel, float* frames, int n, const MixBuses& buses) override;
-  void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) override;
-  void processSends(MixBuses&, int) override {}
-  void processMaster(float*, int) override {}
-  void resetChannel(int) override {}
-  void resetMaster() override {}
-
- private:
-  using Levels = ChannelLevels;
-  Levels levels_[16] = {};
-};
-

@@ -28,28 +28,31 @@ void Voice::reset() {
 }
 
 void Voice::updateParameters(const float* p, const RateConstants& rc) {
-  transpose = p[1] - 64.0f;
+  using namespace patch;
+  transpose = p[kTranspose] - 64.0f;
   for (auto& o : osc) o.pitch = static_cast<float>(note) + transpose;
-  routing = dsp::roundInt(p[26]);
-  noteStartMode = dsp::roundInt(p[58]);
-  panLeft = std::sqrt(1.0f - p[0] / 128.0f);
-  panRight = std::sqrt(p[0] / 128.0f);
-  const float x = (p[27] - 64.0f) / 64.0f;
-  if (dsp::roundInt(p[27] - 64.0f) >= 0) {
+  routing = dsp::roundInt(p[kFilterRouting]);
+  noteStartMode = dsp::roundInt(p[kNoteStart]);
+  panLeft = std::sqrt(1.0f - p[kPan] / 128.0f);
+  panRight = std::sqrt(p[kPan] / 128.0f);
+  const float x = (p[kFilterBalance] - 64.0f) / 64.0f;
+  if (dsp::roundInt(p[kFilterBalance] - 64.0f) >= 0) {
     gain1 = 1.0f - x;
     gain2 = 1.0f;
   } else {
     gain1 = 1.0f;
     gain2 = 1.0f + x;
   }
-  for (int k = 0; k < 3; ++k) osc[k].updateParameters(p + 2 + 6 * k, rc);
-  env[0].updateParameters(p + 32);
-  env[1].updateParameters(p + 38);
-  filter[0].updateParameters(p[20], p[21], p[22], rc.rateScale);
-  filter[1].updateParameters(p[23], p[24], p[25], rc.rateScale);
-  lfo[0].updateParameters(p + 44);
-  lfo[1].updateParameters(p + 51);
-  distortion.updateParameters(p + 28, rc.rateScale);
+  for (int k = 0; k < 3; ++k) osc[k].updateParameters(p + oscillator(k), rc);
+  env[0].updateParameters(p + kEnv1);
+  env[1].updateParameters(p + kEnv2);
+  filter[0].updateParameters(p[kFilter1 + kFilterMode], p[kFilter1 + kFilterCutoff], p[kFilter1 + kFilterResonance],
+                             rc.rateScale);
+  filter[1].updateParameters(p[kFilter2 + kFilterMode], p[kFilter2 + kFilterCutoff], p[kFilter2 + kFilterResonance],
+                             rc.rateScale);
+  lfo[0].updateParameters(p + kLfo1);
+  lfo[1].updateParameters(p + kLfo2);
+  distortion.updateParameters(p + kVoiceDistortion, rc.rateScale);
 }
 
 void Voice::startNote(int noteNumber, int noteVelocity, const RateConstants& rc) {

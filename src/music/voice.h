@@ -9,9 +9,8 @@
 #include "music/filter.h"
 #include "music/lfo.h"
 #include "music/oscillator.h"
+#include "music/patch_layout.h"
 #include "music/rate_constants.h"
-
-constexpr int kVoiceParamCount = 59;
 
 // Block buffers a voice renders through; owned by the engine.
 struct VoiceScratch {

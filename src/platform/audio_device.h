@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/show_constants.h"
+
 namespace platform {
 
 constexpr std::uint32_t kAudioRingBytes = 65536;
-constexpr std::uint32_t kAudioFrameRate = 44100;
+constexpr std::uint32_t kAudioFrameRate = show::kSampleRate;
 constexpr std::uint32_t kAudioBytesPerFrame = 4;  // two 16-bit samples
 
 enum class AudioDeviceKind {

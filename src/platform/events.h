@@ -12,9 +12,11 @@ struct Event {
   int wheel = 0;  // Wheel: delta, 120 per notch, positive moves forward
 };
 
+// The show's key codes (virtual-key numbers); letters and digits are their capital ASCII codes.
 namespace keys {
-constexpr int Tab = 9, Shift = 16, Escape = 27, Left = 37, Right = 39;
-}
+constexpr int Tab = 9, Return = 13, Shift = 16, Escape = 27, Space = 32;
+constexpr int Left = 37, Up = 38, Right = 39, Down = 40;
+}  // namespace keys
 
 // Pumps the system queue and takes at most one message (one per frame, as the loop expects).
 bool pollEvent(Event& event);

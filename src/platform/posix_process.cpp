@@ -1,4 +1,4 @@
-// Helper programs over posix_spawnp and a pipe.
+// Helper programs over posix_spawnp and a pipe; process id and temporary files over unistd.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -78,5 +79,22 @@ int finishChild(ChildProcess& child) {
 }
 
 bool stderrIsTerminal() { return isatty(2) == 1; }
+
+int processId() { return int(getpid()); }
+
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/" + stem + "XXXXXX" + extension;
+  int fd = mkstemps(pattern.data(), int(extension.size()));
+  if (fd < 0) {
+    if (error) *error = "cannot make a temporary file in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                        std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  *path = pattern;
+  return true;
+}
 
 }  // namespace platform

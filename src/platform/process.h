@@ -1,4 +1,5 @@
-// Starting a helper program (ffmpeg) with a pipe to its standard input, no shell involved.
+// The process and its helpers: starting a helper program (ffmpeg) with a pipe to its standard
+// input, no shell involved; the process id, temporary files, whether stderr is a terminal.
 // Main thread. Writing to a program that has exited reports failure instead of raising SIGPIPE.
 #pragma once
 #include <cstddef>
@@ -22,5 +23,12 @@ bool writeToChild(ChildProcess& child, const void* data, std::size_t size);
 int finishChild(ChildProcess& child);
 // True when stderr is a terminal (progress bars).
 bool stderrIsTerminal();
+// This process's id (makes temporary names unique among concurrent runs).
+int processId();
+// Creates a fresh, empty file named `stem` + six random characters + `extension` in the
+// temporary folder (TMPDIR, else /tmp) and puts its path in *path. False (with *error) when
+// none can be made.
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error);
 
 }  // namespace platform

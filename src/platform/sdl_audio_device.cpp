@@ -33,7 +33,10 @@ std::uint64_t standInFrequency = 0;
 std::uint64_t standInStart = 0;
 
 // Real device: what the callback took, when, and the size of its last take (a sequence lock:
-// odd while the callback updates the three words).
+// odd while the callback updates the three words). The writer bumps the sequence, fences
+// (release) and stores the words; the second bump is a release. The reader loads the sequence
+// (acquire), the words, fences (acquire) and loads the sequence again: a reader that saw any new
+// word also sees the first bump, so a torn read never passes.
 std::atomic<std::uint32_t> takeSequence{0};
 std::atomic<std::uint64_t> takenBytes{0};
 std::atomic<std::uint64_t> takenAt{0};
@@ -57,7 +60,8 @@ void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
   std::uint32_t bytes = std::uint32_t(std::max(len, 0));
   copyFromRing(std::uint32_t(taken & (kAudioRingBytes - 1)), bytes, stream);
   std::uint64_t now = performanceCounter();
-  takeSequence.fetch_add(1, std::memory_order_acq_rel);
+  takeSequence.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);  // the odd sequence before any word
   takenBytes.store(taken + bytes, std::memory_order_relaxed);
   takenAt.store(now, std::memory_order_relaxed);
   lastTake.store(bytes, std::memory_order_relaxed);
@@ -167,7 +171,8 @@ std::uint64_t audioPlayedBytes() {
     taken = takenBytes.load(std::memory_order_relaxed);
     at = takenAt.load(std::memory_order_relaxed);
     take = lastTake.load(std::memory_order_relaxed);
-    after = takeSequence.load(std::memory_order_acquire);
+    std::atomic_thread_fence(std::memory_order_acquire);  // the words before the second read
+    after = takeSequence.load(std::memory_order_relaxed);
   } while (before != after || (before & 1u));
   if (take == 0) return 0;
   // What SDL took last is being heard now: start of that take plus the time since, at most the

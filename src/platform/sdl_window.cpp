@@ -39,38 +39,38 @@ bool startVideo(std::string* error) {
   return true;
 }
 
+// The keys the show knows besides letters and digits, as (SDL key, show key code) pairs. Read
+// both ways: the first pair with a given show code is the key injectEvent sends for it.
+struct KeyPair {
+  SDL_Keycode sdl;
+  int show;
+};
+constexpr KeyPair kKeyTable[] = {
+    {SDLK_ESCAPE, keys::Escape},
+    {SDLK_TAB, keys::Tab},
+    {SDLK_LSHIFT, keys::Shift},
+    {SDLK_RSHIFT, keys::Shift},
+    {SDLK_LEFT, keys::Left},
+    {SDLK_RIGHT, keys::Right},
+    {SDLK_UP, keys::Up},
+    {SDLK_DOWN, keys::Down},
+    {SDLK_SPACE, keys::Space},
+    {SDLK_RETURN, keys::Return},
+};
+
+// Letters map to their capitals ('A' 65 to 'Z' 90), digits to themselves ('0' 48 to '9' 57); any
+// other key is 0.
 int translateKey(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_ESCAPE: return keys::Escape;
-    case SDLK_TAB: return keys::Tab;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return keys::Shift;
-    case SDLK_LEFT: return keys::Left;
-    case SDLK_RIGHT: return keys::Right;
-    case SDLK_UP: return 38;
-    case SDLK_DOWN: return 40;
-    case SDLK_SPACE: return 32;
-    case SDLK_RETURN: return 13;
-    default: break;
-  }
+  for (const KeyPair& pair : kKeyTable)
+    if (pair.sdl == k) return pair.show;
   if (k >= SDLK_a && k <= SDLK_z) return int('A' + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9) return int(k);
   return 0;
 }
 
 SDL_Keycode untranslateKey(int key) {
-  switch (key) {
-    case keys::Escape: return SDLK_ESCAPE;
-    case keys::Tab: return SDLK_TAB;
-    case keys::Shift: return SDLK_LSHIFT;
-    case keys::Left: return SDLK_LEFT;
-    case keys::Right: return SDLK_RIGHT;
-    case 38: return SDLK_UP;
-    case 40: return SDLK_DOWN;
-    case 32: return SDLK_SPACE;
-    case 13: return SDLK_RETURN;
-    default: break;
-  }
+  for (const KeyPair& pair : kKeyTable)
+    if (pair.show == key) return pair.sdl;
   if (key >= 'A' && key <= 'Z') return SDLK_a + (key - 'A');
   if (key >= '0' && key <= '9') return key;
   return SDLK_UNKNOWN;

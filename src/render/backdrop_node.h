@@ -1,5 +1,7 @@
 // BackdropNode: a flat or gradient backdrop of one or two colour bands over the whole picture,
-// drawn without depth test. Draws no children. Main thread, GL context current.
+// drawn without depth test, lighting or blending. Draws no children. Main thread, GL context
+// current. Leaves no GL state changed: the attribute stack puts back the switches, the texture
+// state and the current colour, and the modelview matrix is current afterwards.
 #pragma once
 #include "scene/app_context.h"
 #include "scene/node.h"

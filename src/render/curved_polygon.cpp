@@ -4,17 +4,16 @@
 
 #include <cmath>
 #include <limits>
-#include <new>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
 #include "scene/app_context.h"
 
 CurvedPolygon::~CurvedPolygon() {
-  platform::heapFree(indices);
-  platform::heapFree(positions);
-  platform::heapFree(texCoords);
+  core::heapFree(indices);
+  core::heapFree(positions);
+  core::heapFree(texCoords);
 }
 
 void CurvedPolygon::build(float sides) {
@@ -25,12 +24,12 @@ void CurvedPolygon::build(float sides) {
   const int odd = count % 2;
   const int n = count + odd;
   if (capacity < n + 1) {
-    platform::heapFree(indices);
-    platform::heapFree(positions);
-    platform::heapFree(texCoords);
-    positions = static_cast<float*>(platform::heapAllocateZeroed(sizeof(float) * 3 * std::size_t(n + 1)));
-    texCoords = static_cast<float*>(platform::heapAllocateZeroed(sizeof(float) * 3 * std::size_t(n + 1)));
-    indices = static_cast<std::uint32_t*>(platform::heapAllocateZeroed(sizeof(std::uint32_t) * 3 * std::size_t(n)));
+    core::heapFree(indices);
+    core::heapFree(positions);
+    core::heapFree(texCoords);
+    positions = core::heapZeroedArray<float>(3 * std::size_t(n + 1));
+    texCoords = core::heapZeroedArray<float>(3 * std::size_t(n + 1));
+    indices = core::heapZeroedArray<std::uint32_t>(3 * std::size_t(n));
     positions[0] = positions[1] = positions[2] = 0.0f;
     texCoords[0] = 0.5f;
     texCoords[1] = 0.0f;
@@ -86,7 +85,7 @@ void CurvedPolygon::draw() const {
 
 CurvedPolygonNode::CurvedPolygonNode(const ColourRecord* colour, float sidesFrom, float sidesTo, float morphStart,
                                      float morphEnd)
-    : shape(new (platform::heapAllocate(sizeof(CurvedPolygon))) CurvedPolygon()),
+    : shape(core::heapNew<CurvedPolygon>()),
       colour(colour),
       lastTime(std::numeric_limits<float>::quiet_NaN()),
       sidesFrom(sidesFrom),
@@ -96,8 +95,7 @@ CurvedPolygonNode::CurvedPolygonNode(const ColourRecord* colour, float sidesFrom
       morphRate(1.0f / (morphEnd - morphStart)) {}
 
 CurvedPolygonNode::~CurvedPolygonNode() {
-  shape->~CurvedPolygon();
-  platform::heapFree(shape);
+  core::heapDelete(shape);
 }
 
 void CurvedPolygonNode::prepare() {

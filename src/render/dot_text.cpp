@@ -1,7 +1,7 @@
 // DotTextNode drawing: the font's lit pixels as disc-shader quads, batched in one GL_QUADS run.
 #include "render/dot_text.h"
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/dot_font.h"
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
@@ -23,13 +23,12 @@ void drawDot(float dotWidth, float dotHeight) {
 
 DotTextNode::DotTextNode(const char* text, ShaderProgram* program, float dotWidth, float dotHeight, bool centred)
     : text(text), dotWidth(dotWidth), dotHeight(dotHeight), program(program), centred(centred) {
-  ownColour_ = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *ownColour_ = ColourRecord{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  ownColour_ = core::heapNew<ColourRecord>(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   colour = ownColour_;
   setText(text);
 }
 
-DotTextNode::~DotTextNode() { platform::heapFree(ownColour_); }
+DotTextNode::~DotTextNode() { core::heapDelete(ownColour_); }
 
 void DotTextNode::setText(const char* newText) {
   text = newText;

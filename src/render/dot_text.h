@@ -10,6 +10,9 @@ struct Texture;
 // One dot quad: corners (w, 0), (w, h), (0, h), (0, 0) at z = -0.01, texture square 0..1.
 void drawDot(float dotWidth, float dotHeight);
 
+// GL state left behind: blending on with (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), the current colour
+// the node's colour (when set), no program in use; with a texture set no texture is bound after
+// it. GL_TEXTURE_2D and the depth test are left as they were.
 class DotTextNode : public Node {
  public:
   // The text is not copied; `program` (the disc program) is not owned. The colour starts as an

@@ -3,6 +3,9 @@
 #pragma once
 #include "scene/node.h"
 
+// GL state left behind inside the window: blending off and the depth test on, whatever the children
+// left, and the blend function (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); after a flash or fade quad
+// (drawn with the depth test off) the current colour is its grey and alpha.
 class FadeNode : public TimeWindowNode {
  public:
   // Always window-relative time.

@@ -5,16 +5,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/window.h"
-
 namespace glext {
 #define X(ret, name, params) name##_fn name = nullptr;
 #include "render/gl_extension_list.h"
 #undef X
 }  // namespace glext
 
-void loadGlExtensions() {
-#define X(ret, name, params) glext::name = reinterpret_cast<glext::name##_fn>(platform::glProcAddress(#name));
+void loadGlExtensions(GlProcLoader loader) {
+#define X(ret, name, params) glext::name = reinterpret_cast<glext::name##_fn>(loader ? loader(#name) : nullptr);
 #include "render/gl_extension_list.h"
 #undef X
 }
@@ -27,9 +25,9 @@ bool hasExtension(const char* list, const char* name) {
     if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
   return false;
 }
-}  // namespace
 
-std::string missingGlCapabilities() {
+// The check; returns "" or what is missing.
+std::string missingCapabilities() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return "no OpenGL context (GL_VERSION is empty)";
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -64,4 +62,12 @@ std::string missingGlCapabilities() {
     return "";
   }
   return "the OpenGL driver (" + std::string(version) + ") lacks " + m;
+}
+}  // namespace
+
+bool checkGlCapabilities(std::string* missing) {
+  std::string problem = missingCapabilities();
+  if (problem.empty()) return true;
+  if (missing) *missing = problem;
+  return false;
 }

@@ -13,8 +13,11 @@ namespace glext {
 #undef X
 }  // namespace glext
 
-// Fetches every entry point in list order; without a current context every pointer stays null.
-void loadGlExtensions();
-// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs; returns "" when all is there,
-// otherwise a message naming what is missing.
-std::string missingGlCapabilities();
+// Looks up a GL entry point by name in the current context (the shell passes the platform's).
+using GlProcLoader = void* (*)(const char* name);
+// Fetches every entry point in list order through `loader`; with a null loader, or a loader that
+// finds no current context, every pointer stays null.
+void loadGlExtensions(GlProcLoader loader);
+// Checks GL_VERSION, GL_EXTENSIONS and the limits the show needs. False (with *missing naming
+// what is missing) when the driver lacks any of them.
+bool checkGlCapabilities(std::string* missing);

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
 #include "scene/app_context.h"
@@ -51,17 +51,17 @@ LifeGridNode::LifeGridNode(int columns, int rows, float width, float height, int
       keepOnTwo(false),
       period(period) {
   std::size_t planeBytes = std::size_t(this->columns) * this->rows;
-  cells = static_cast<std::uint8_t*>(platform::heapAllocateZeroed(planeBytes * 2 * this->layerCount));
-  seed_ = static_cast<std::uint8_t*>(platform::heapAllocateZeroed(planeBytes * this->layerCount));
-  moves_ = static_cast<std::int8_t*>(platform::heapAllocateZeroed(planeBytes));
+  cells = core::heapZeroedArray<std::uint8_t>(planeBytes * 2 * this->layerCount);
+  seed_ = core::heapZeroedArray<std::uint8_t>(planeBytes * this->layerCount);
+  moves_ = core::heapZeroedArray<std::int8_t>(planeBytes);
   std::memset(moves_, kNoMove, planeBytes);
 }
 
 LifeGridNode::~LifeGridNode() {
-  platform::heapFree(cells);
-  platform::heapFree(seed_);
-  platform::heapFree(moves_);
-  platform::heapFree(batch_);
+  core::heapFree(cells);
+  core::heapFree(seed_);
+  core::heapFree(moves_);
+  core::heapFree(batch_);
   cells = nullptr;
 }
 
@@ -206,7 +206,8 @@ void LifeGridNode::render(float t) {
 }
 
 void LifeGridNode::drawTransition(int g, float phase) {
-  if (!batch_) batch_ = static_cast<float*>(platform::heapAllocate(sizeof(QuadVertex) * 4 * kBatchQuads));
+  static_assert(sizeof(QuadVertex) % sizeof(float) == 0, "the batch is a float array");
+  if (!batch_) batch_ = core::heapArray<float>(sizeof(QuadVertex) / sizeof(float) * 4 * kBatchQuads);
   QuadVertex* vertices = reinterpret_cast<QuadVertex*>(batch_);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_DEPTH_TEST);

@@ -15,6 +15,11 @@ struct LifeSquare {
   float x, y, side;
 };
 
+// GL state: sets the blend function (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) and leaves it so, but
+// does not switch blending on: the rings blend only where it is on already (as the frame set-up
+// leaves it). The cells are drawn with the depth test off, and it is on afterwards whatever it
+// was before. Left behind after a draw: no program in use, no array or element buffer bound, the
+// current colour the grid's colour (when it has one), the current normal (0, 0, 1).
 class LifeGridNode : public Node {
  public:
   // Allocates and zeroes 2 x layerCount planes of columns x rows bytes (generation planes, then

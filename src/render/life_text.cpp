@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
 
@@ -20,10 +20,10 @@ LifeTextNode::LifeTextNode(LifeGridNode* grid, int columnOffset, int rowOffset, 
       rowOffset(rowOffset),
       grid(grid) {
   dotStateCount = 64 * int(text ? std::strlen(text) : 0);
-  dotStates = static_cast<std::uint8_t*>(platform::heapAllocateZeroed(std::size_t(dotStateCount) + 1));
+  dotStates = core::heapZeroedArray<std::uint8_t>(std::size_t(dotStateCount) + 1);
 }
 
-LifeTextNode::~LifeTextNode() { platform::heapFree(dotStates); }
+LifeTextNode::~LifeTextNode() { core::heapFree(dotStates); }
 
 void LifeTextNode::render(float t) {
   if (t > startTime) {

@@ -10,6 +10,8 @@
 #include "render/dot_text.h"
 #include "render/life_grid.h"
 
+// GL state left behind after startTime: blending on with (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
+// the current colour white, no program in use.
 class LifeTextNode : public DotTextNode {
  public:
   // Dot size and program come from the grid; the text is not centred and is not copied.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/polyhedra.h"
 #include "scene/app_context.h"
 
@@ -38,13 +38,13 @@ GLuint createBuffer(int size, GLenum target, const void* data) {
 
 namespace {
 float* allocateFloats(int count) {
-  return static_cast<float*>(platform::heapAllocateZeroed(std::size_t(count) * sizeof(float)));
+  return core::heapZeroedArray<float>(std::size_t(count));
 }
 }  // namespace
 
 Mesh* buildMeshArrays(int triangleCount, const unsigned* triangleTable, const float* positionTable,
                       const float* texCoordTable) {
-  Mesh* mesh = static_cast<Mesh*>(platform::heapAllocateZeroed(sizeof(Mesh)));
+  Mesh* mesh = core::heapNew<Mesh>();
   const int corners = 3 * triangleCount;
   mesh->triangleCount = triangleCount;
   mesh->vertexCount = corners;
@@ -56,7 +56,7 @@ Mesh* buildMeshArrays(int triangleCount, const unsigned* triangleTable, const fl
   mesh->texCoords = allocateFloats(3 * corners);
   mesh->faceNormals = allocateFloats(3 * triangleCount);
   mesh->sliceScratch = allocateFloats(3 * corners);
-  mesh->indices = static_cast<unsigned*>(platform::heapAllocateZeroed(std::size_t(corners) * sizeof(unsigned)));
+  mesh->indices = core::heapZeroedArray<unsigned>(std::size_t(corners));
 
   // Split: corner m of triangle j becomes vertex 3j + m.
   for (int i = 0; i < corners; ++i) {
@@ -241,9 +241,9 @@ void destroyMesh(Mesh& mesh) {
   }
   float** arrays[] = {&mesh.positions, &mesh.normals, &mesh.faceNormals, &mesh.texCoords, &mesh.sliceScratch};
   for (float** a : arrays) {
-    platform::heapFree(*a);
+    core::heapFree(*a);
     *a = nullptr;
   }
-  platform::heapFree(mesh.indices);
+  core::heapFree(mesh.indices);
   mesh.indices = nullptr;
 }

@@ -9,6 +9,15 @@ struct Mesh;
 struct ShaderProgram;
 struct Texture;
 
+// GL state: the slices are drawn with the depth test on, lighting off and blending on, under the
+// attribute stack, which puts those switches and the current colour back; the fill and the wire
+// then draw with the switches the caller had (lighting from a MaterialNode above). Left behind:
+// the blend function (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); the line width (the mesh's lineWidth
+// after a wire, else sliceLineWidth after slices, else 2); after slices or a fill the polygon
+// offset (1, 1), its fill switch off; after a fill the front diffuse material and the current
+// colour are the fill colour, after a wire the current colour is the pen tip's (palette entry 6,
+// or white). The program, texture and buffers it binds are unbound again (GL_TEXTURE_2D off after
+// a textured draw); the children render after all of it.
 class MeshNode : public Node {
  public:
   MeshNode(Mesh* mesh, bool fillEnabled, bool wireEnabled, Texture* texture, bool sliceEnabled, int sliceCount,

@@ -1,7 +1,7 @@
 // Framebuffer-object render targets: creation with a completeness check, entering and leaving.
 #include "render/render_target.h"
 
-#include "platform/heap.h"
+#include "core/heap.h"
 
 GLuint boundFramebuffer = 0;
 
@@ -61,8 +61,7 @@ void destroyRenderTarget(RenderTarget* target) {
     target->created = false;
     target->usable = false;
   }
-  target->~RenderTarget();
-  platform::heapFree(target);
+  core::heapDelete(target);
 }
 
 bool beginTarget(RenderTarget& target, int attachment) {

@@ -27,12 +27,14 @@ extern GLuint boundFramebuffer;
 
 // Needs width, height and textureCount (clamped to 1..8) filled in. Builds the depth buffer, the
 // textures (clamped to the edge for 0 to 3, repeating for 4 and up, linear filtering) and one
-// framebuffer per texture, clears them to transparent black, leaves framebuffer 0 bound.
+// framebuffer per texture, clears them to transparent black, leaves framebuffer 0 bound and no
+// texture (on the active unit) or renderbuffer bound.
 void createRenderTarget(RenderTarget& target);
 // Deletes the GL objects (if created) and frees the record (from the private heap).
 void destroyRenderTarget(RenderTarget* target);
 // Redirects drawing into texture `attachment` of the target. The first call for a target saves
-// the viewport, draw buffer and framebuffer in effect; later calls only switch the texture.
+// the viewport (pushed on the attribute stack until endTarget), draw buffer and framebuffer in
+// effect; later calls only switch the texture.
 // Returns false (and changes nothing) when the target is unusable or the index is out of range.
 bool beginTarget(RenderTarget& target, int attachment);
 // Restores what the first beginTarget saved; does nothing when the target was not entered.

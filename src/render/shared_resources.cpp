@@ -1,9 +1,7 @@
 // Creation and release of the shared resources, in the show's order.
 #include "render/shared_resources.h"
 
-#include <new>
-
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/mesh.h"
 #include "render/polyhedra.h"
 #include "render/render_target.h"
@@ -13,25 +11,12 @@
 #include "scene/app_context.h"
 
 namespace {
-template <typename T>
-T* heapNew() {
-  return new (platform::heapAllocate(sizeof(T))) T();
-}
-template <typename T>
-void heapDelete(T* p) {
-  if (!p) return;
-  p->~T();
-  platform::heapFree(p);
-}
-
 void setColour(int entry, float r, float g, float b) {
-  ColourRecord* c = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *c = ColourRecord{r, g, b, 1.0f, 1.0f};
-  app().palette[entry] = c;
+  app().palette[entry] = core::heapNew<ColourRecord>(r, g, b, 1.0f, 1.0f);
 }
 
 RenderTarget* makeRenderTarget(int width, int height) {
-  RenderTarget* target = heapNew<RenderTarget>();
+  RenderTarget* target = core::heapNew<RenderTarget>();
   target->width = width;
   target->height = height;
   target->textureCount = 8;
@@ -56,30 +41,30 @@ void createSharedResources(int width, int height) {
   setColour(7, 0.0f, 1.0f, 1.0f);
   setColour(8, 1.0f, 0.627451f, 0.0f);
 
-  a.textures = static_cast<RenderTarget**>(platform::heapAllocateZeroed(2 * sizeof(RenderTarget*)));
+  a.textures = core::heapZeroedArray<RenderTarget*>(2);
   a.textures[0] = makeRenderTarget(1024, 1024);
   a.textures[1] = makeRenderTarget(width, height);
 
-  a.programs = static_cast<ShaderProgram**>(platform::heapAllocateZeroed(5 * sizeof(ShaderProgram*)));
-  a.programs[programSlot::disc] = heapNew<ShaderProgram>();
+  a.programs = core::heapZeroedArray<ShaderProgram*>(5);
+  a.programs[programSlot::disc] = core::heapNew<ShaderProgram>();
   createProgram(*a.programs[programSlot::disc], shaders::discRing, shaders::sharedVertex);
-  a.programs[programSlot::curve] = heapNew<ShaderProgram>();
+  a.programs[programSlot::curve] = core::heapNew<ShaderProgram>();
   createProgram(*a.programs[programSlot::curve], shaders::curveCoverage, shaders::sharedVertex);
-  a.programs[programSlot::curveInverted] = heapNew<ShaderProgram>();
+  a.programs[programSlot::curveInverted] = core::heapNew<ShaderProgram>();
   createProgram(*a.programs[programSlot::curveInverted], shaders::curveInverted, shaders::sharedVertex);
-  a.programs[programSlot::average] = heapNew<ShaderProgram>();
+  a.programs[programSlot::average] = core::heapNew<ShaderProgram>();
   createProgram(*a.programs[programSlot::average], shaders::fourTextureAverage, nullptr);
-  GlowProgram* glowProgram = heapNew<GlowProgram>();
+  GlowProgram* glowProgram = core::heapNew<GlowProgram>();
   createGlowProgram(*glowProgram);
   a.programs[programSlot::glow] = glowProgram;
 
-  a.meshes = static_cast<Mesh**>(platform::heapAllocateZeroed(2 * sizeof(Mesh*)));
+  a.meshes = core::heapZeroedArray<Mesh*>(2);
   a.meshes[0] = buildMesh(kIcosahedronTriangleCount, &icosahedronTriangles[0][0], &icosahedronVertices[0][0]);
   a.meshes[1] = buildMesh(kTetrahedronTriangleCount, &tetrahedronTriangles[0][0], &tetrahedronVertices[0][0]);
 
   // Patterns: slot 0 is the 64 x 64 checker texture, uploaded with its mipmaps.
-  a.patterns = static_cast<Texture**>(platform::heapAllocateZeroed(1 * sizeof(Texture*)));
-  a.patterns[0] = new (platform::heapAllocate(sizeof(CheckerTexture))) CheckerTexture(64, 64);
+  a.patterns = core::heapZeroedArray<Texture*>(1);
+  a.patterns[0] = core::heapNew<CheckerTexture>(64, 64);
   uploadTexture(*a.patterns[0]);
 }
 
@@ -90,7 +75,7 @@ void destroySharedResources() {
       destroyRenderTarget(a.textures[i]);
       a.textures[i] = nullptr;
     }
-    platform::heapFree(a.textures);
+    core::heapFree(a.textures);
     a.textures = nullptr;
   }
   if (a.programs) {
@@ -98,38 +83,38 @@ void destroySharedResources() {
       if (!a.programs[i]) continue;
       if (i == programSlot::glow) {
         deleteGlowProgram(*static_cast<GlowProgram*>(a.programs[i]));
-        heapDelete(static_cast<GlowProgram*>(a.programs[i]));
+        core::heapDelete(static_cast<GlowProgram*>(a.programs[i]));
       } else {
         deleteProgram(*a.programs[i]);
-        heapDelete(a.programs[i]);
+        core::heapDelete(a.programs[i]);
       }
       a.programs[i] = nullptr;
     }
-    platform::heapFree(a.programs);
+    core::heapFree(a.programs);
     a.programs = nullptr;
   }
   if (a.meshes) {
     for (int i = 0; i < 2; ++i) {
       if (!a.meshes[i]) continue;
       destroyMesh(*a.meshes[i]);
-      platform::heapFree(a.meshes[i]);
+      core::heapDelete(a.meshes[i]);
       a.meshes[i] = nullptr;
     }
-    platform::heapFree(a.meshes);
+    core::heapFree(a.meshes);
     a.meshes = nullptr;
   }
   // Patterns: the checker texture.
   if (a.patterns) {
     if (a.patterns[0]) {
       releaseTexture(*a.patterns[0]);
-      heapDelete(a.patterns[0]);
+      core::heapDelete(a.patterns[0]);
       a.patterns[0] = nullptr;
     }
-    platform::heapFree(a.patterns);
+    core::heapFree(a.patterns);
     a.patterns = nullptr;
   }
   for (ColourRecord*& c : a.palette) {
-    platform::heapFree(c);
+    core::heapDelete(c);
     c = nullptr;
   }
 }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/dot_text.h"
 #include "render/shader_program.h"
 #include "scene/app_context.h"
@@ -25,15 +25,14 @@ TextCyclerNode::TextCyclerNode(float slideIn, float hold, float slideOut, const 
       entryCount(entryCount),
       endPosition(endPosition),
       startPosition(startPosition) {
-  ownColour_ = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *ownColour_ = ColourRecord{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  ownColour_ = core::heapNew<ColourRecord>(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   colour = ownColour_;
 }
 
 TextCyclerNode::~TextCyclerNode() {
   // The children go first: the text child points at the colour record.
   releaseChildren();
-  platform::heapFree(ownColour_);
+  core::heapDelete(ownColour_);
 }
 
 void TextCyclerNode::prepare() {

@@ -3,16 +3,16 @@
 
 #include <GL/glu.h>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 
 Texture::~Texture() {
-  platform::heapFree(pixels);
+  core::heapFree(pixels);
   pixels = nullptr;
 }
 
 void CheckerTexture::generate() {
-  platform::heapFree(pixels);
-  pixels = static_cast<std::uint8_t*>(platform::heapAllocate(std::size_t(width) * height * 4));
+  core::heapFree(pixels);
+  pixels = core::heapArray<std::uint8_t>(std::size_t(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint8_t* p = pixels + (std::size_t(x) + std::size_t(y) * width) * 4;

@@ -1,12 +1,10 @@
 // The AppContext instance, built during static initialisation on the private heap.
 #include "scene/app_context.h"
 
-#include <new>
-
-#include "platform/heap.h"
+#include "core/heap.h"
 
 AppContext& app() {
-  static AppContext* context = new (platform::heapAllocate(sizeof(AppContext))) AppContext();
+  static AppContext* context = core::heapNew<AppContext>();
   return *context;
 }
 

@@ -1,5 +1,8 @@
 // LightNode: sets one fixed-function light from its position and colour records, then renders
-// its children; the light stays enabled afterwards. Main thread, GL context current.
+// its children. Main thread, GL context current.
+// GL state left behind: the light enabled with its position, diffuse and specular colour and the
+// light model's ambient at (0.1, 0.1, 0.1, 1); with `enabled` false only the light disabled.
+// Lighting itself is not switched on (a MaterialNode does that).
 #pragma once
 #include "scene/app_context.h"
 #include "scene/node.h"

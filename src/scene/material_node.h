@@ -2,6 +2,8 @@
 // the material it found back afterwards. Main thread, GL context current.
 // Known limit: the colour triples are 12 bytes apart while OpenGL reads four floats, so the
 // specular alpha handed over is the diffuse red, and after the node it stays so.
+// GL state left behind: lighting off, whatever it was before (the children run with it on); the
+// front material put back as it was read, but for the limit above.
 #pragma once
 #include "scene/node.h"
 

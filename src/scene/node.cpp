@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 
-void* Node::operator new(std::size_t size) { return platform::heapAllocate(size); }
-void Node::operator delete(void* p) { platform::heapFree(p); }
+void* Node::operator new(std::size_t size) { return core::heapAllocate(size); }
+void Node::operator delete(void* p) { core::heapFree(p); }
 
 Node::~Node() { releaseChildren(); }
 
@@ -30,13 +30,11 @@ Node* Node::addChild(Node* child) {
   ChildList& list = children_;
   if (list.count > list.capacity - 1) {
     if (!list.items) {
-      list.items = static_cast<Node**>(platform::heapAllocateZeroed(sizeof(Node*)));
+      list.items = core::heapZeroedArray<Node*>(1);
       list.capacity = 1;
     } else {
       // Room for five more children, sized by the pointer size.
-      std::size_t oldBytes = std::size_t(list.capacity) * sizeof(Node*);
-      std::size_t newBytes = std::size_t(list.count + 5) * sizeof(Node*);
-      list.items = static_cast<Node**>(platform::heapReallocateZeroed(list.items, oldBytes, newBytes));
+      list.items = core::heapGrowArray(list.items, std::size_t(list.capacity), std::size_t(list.count + 5));
       list.capacity = list.count + 5;
     }
   }
@@ -53,7 +51,7 @@ void Node::releaseChildren() {
   children_.count = 0;
   children_.capacity = 0;
   for (int i = 0; i < count; ++i) items[i]->release();
-  platform::heapFree(items);
+  core::heapFree(items);
 }
 
 void TimeWindowNode::render(float time) {

@@ -1,5 +1,8 @@
 // Node: base of every scene-graph object (reference count, once-only prepare, ordered children),
 // and TimeWindowNode, which confines its children to a span of show time. Main thread only.
+// GL state: each drawable sets what it needs; the frame set-up switches blending and the depth
+// test back on and sets the clear colour every frame. A node that leaves state behind that a
+// later node may meet says so in its header.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 
 PathNode::~PathNode() {
-  platform::heapFree(keys);
+  core::heapFree(keys);
   keys = nullptr;
   keyCount = 0;
 }
@@ -23,8 +23,7 @@ void PathNode::prepare() {
 }
 
 void PathNode::addKeyframe(float x, float y, float z, float time) {
-  std::size_t oldBytes = std::size_t(keyCount) * sizeof(Keyframe);
-  keys = static_cast<Keyframe*>(platform::heapReallocateZeroed(keys, oldBytes, oldBytes + sizeof(Keyframe)));
+  keys = core::heapGrowArray(keys, std::size_t(keyCount), std::size_t(keyCount) + 1);
   keys[keyCount++] = Keyframe{x, y, z, time};
 }
 

@@ -6,17 +6,21 @@
 
 #include "scene/node.h"
 
-// Beat grid of the pictures: one beat is 4/9 s (135 BPM).
-constexpr float kBeatSeconds = 4.0f / 9.0f;
 // The show ends on the first frame whose time is above this value (608/3 s as float32).
 constexpr float kShowEnd = 202.66667f;
 // The stream's bytes per second: 44 100 frames of two 16-bit samples.
 constexpr double kAudioBytesPerSecond = 176400.0;
 
-// What the clock needs from the music; all null means no music (counter clock only).
-struct MusicClockLink {
-  bool (*playing)() = nullptr;            // a parsed song is in its playing state
-  std::int32_t (*playPosition)() = nullptr;  // audible position of the song in bytes
+// What the clock needs from the music (the shell's music playback, or a test's stand-in).
+class MusicClockLink {
+ public:
+  // A parsed song is in its playing state.
+  virtual bool playing() = 0;
+  // Audible position of the song in bytes of the 176 400-a-second stream.
+  virtual std::int32_t playPosition() = 0;
+
+ protected:
+  ~MusicClockLink() = default;
 };
 
 class ShowRoot : public Node {
@@ -33,5 +37,5 @@ class ShowRoot : public Node {
   std::int32_t startOffsetMs = 0;
   std::uint64_t lastCounter = 0;
   bool paused = false;
-  MusicClockLink music;
+  MusicClockLink* music = nullptr;  // null: no music (counter clock only); not owned
 };

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/gl_extensions.h"
 #include "render/mesh.h"
 #include "scene/app_context.h"
@@ -26,25 +26,24 @@ int wrapped(int v, int n) { return ((v % n) + n) % n; }
 
 LifeHistoryNode::LifeHistoryNode(float period)
     : LifeGridNode(kSize, kSize, 1.0f, 1.0f, 2, nullptr, nullptr, checkedPeriod(period)), seed(&Pattern5C) {
-  pointOf = static_cast<int*>(platform::heapAllocateZeroed(sizeof(int) * 2 * kSize * kSize));
+  pointOf = core::heapZeroedArray<int>(std::size_t(2 * kSize * kSize));
 }
 
 LifeHistoryNode::~LifeHistoryNode() {
   if (lines) {
     if (lines->positionBuffer) glext::glDeleteBuffersARB(1, &lines->positionBuffer);
     if (lines->indexBuffer) glext::glDeleteBuffersARB(1, &lines->indexBuffer);
-    platform::heapFree(lines);  // its arrays are this node's vertices and indices
+    core::heapDelete(lines);  // its arrays are this node's vertices and indices
   }
-  platform::heapFree(vertices);
-  platform::heapFree(indices);
-  platform::heapFree(pointOf);
+  core::heapFree(vertices);
+  core::heapFree(indices);
+  core::heapFree(pointOf);
 }
 
 void LifeHistoryNode::appendPoint(float x, float y, float z) {
   if (vertexCount == vertexCapacity_) {
     int grown = vertexCapacity_ ? 2 * vertexCapacity_ : 64;
-    vertices = static_cast<float*>(platform::heapReallocateZeroed(vertices, sizeof(float) * 3 * vertexCapacity_,
-                                                                  sizeof(float) * 3 * grown));
+    vertices = core::heapGrowArray(vertices, 3 * std::size_t(vertexCapacity_), 3 * std::size_t(grown));
     vertexCapacity_ = grown;
   }
   float* p = vertices + 3 * vertexCount++;
@@ -56,8 +55,7 @@ void LifeHistoryNode::appendPoint(float x, float y, float z) {
 void LifeHistoryNode::appendIndex(int index) {
   if (indexCount == indexCapacity_) {
     int grown = indexCapacity_ ? 2 * indexCapacity_ : 128;
-    indices = static_cast<int*>(
-        platform::heapReallocateZeroed(indices, sizeof(int) * indexCapacity_, sizeof(int) * grown));
+    indices = core::heapGrowArray(indices, std::size_t(indexCapacity_), std::size_t(grown));
     indexCapacity_ = grown;
   }
   indices[indexCount++] = index;
@@ -117,7 +115,7 @@ void LifeHistoryNode::buildTree() {
 void LifeHistoryNode::prepare() {
   if (prepared_) return;
   buildTree();
-  lines = static_cast<Mesh*>(platform::heapAllocateZeroed(sizeof(Mesh)));
+  lines = core::heapNew<Mesh>();
   lines->positions = vertices;
   lines->indices = reinterpret_cast<unsigned*>(indices);
   lines->vertexCount = vertexCount;

@@ -5,6 +5,7 @@
 // current for prepare and render. A failed vertex or index buffer drops the complete layers
 // (the growing layer, drawn without buffers, still shows).
 #pragma once
+#include "core/show_constants.h"
 #include "render/life_grid.h"
 
 struct ColourRecord;
@@ -17,7 +18,7 @@ class LifeHistoryNode : public LifeGridNode {
   static constexpr int kGenerations = 32;
   // One generation per `period` seconds of the time it is rendered with; a period that is not
   // positive (it would divide by zero) is refused with std::invalid_argument.
-  explicit LifeHistoryNode(float period = 0.444444f);
+  explicit LifeHistoryNode(float period = show::kBeatRounded);
   ~LifeHistoryNode() override;
 
   // Builds the tree from the seed at the centre and uploads it, then the base prepare.

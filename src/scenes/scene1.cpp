@@ -3,9 +3,11 @@
 // context current only for drawing (building touches no GL state).
 #include <cstdio>
 
+#include "core/show_constants.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
 #include "render/life_text.h"
-#include "render/render_to_texture_node.h"
+#include "render/motion_blur_node.h"
 #include "render/shader_program.h"
 #include "scene/app_context.h"
 #include "scene/path_node.h"
@@ -16,7 +18,7 @@ namespace {
 constexpr float kFieldSize = 150.0f;             // the field's height in world units; its width is 4 x this
 constexpr float kCell = 4.0f * kFieldSize / 256;  // 2.34375 units, square cells
 constexpr float kHalfBeat = 0.222222f;
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 
 struct Seed {
   int column, row;

@@ -3,18 +3,19 @@
 // polygon, in that order), before scene 3 makes any.
 #include <cstdio>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/backdrop_node.h"
 #include "render/curved_polygon.h"
-#include "render/render_to_texture_node.h"
+#include "render/falling_picture_node.h"
 #include "scene/path_node.h"
 #include "scene/transform_node.h"
 #include "scenes/builders.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 Scene2Node::~Scene2Node() {
   // The polygons only point at their records and do not read them on destruction.
-  platform::heapFree(colours);
+  core::heapFree(colours);
   colours = nullptr;
 }
 
@@ -29,7 +30,7 @@ void Scene2Node::prepare() {
   const float drift[3] = {-110.0f, 0.0f, -3.0f};
   const float close[3] = {-110.0f, 0.0f, -0.1f};
   AddKeyframe(path, rushFrom, start);
-  AddKeyframe(path, rushTo, start + 0.444444f);
+  AddKeyframe(path, rushTo, start + show::kBeatRounded);
   AddKeyframe(path, drift, morphStart);
   AddKeyframe(path, close, morphEnd);
 
@@ -48,7 +49,7 @@ void Scene2Node::prepare() {
   falling->addChild(backdrop);
   falling->addChild(path);
 
-  colours = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord) * polygonCount));
+  colours = core::heapArray<ColourRecord>(std::size_t(polygonCount));
   for (int i = 0; i < polygonCount; ++i) {
     const int k = polygonCount - i;
     const float x = 256.0f * RandomUnit() - 32.0f;

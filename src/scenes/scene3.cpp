@@ -6,24 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/backdrop_node.h"
+#include "render/glow_node.h"
 #include "render/mesh.h"
 #include "render/mesh_node.h"
-#include "render/render_to_texture_node.h"
 #include "scene/path_node.h"
 #include "scene/rotation_matrix.h"
 #include "scene/transform_node.h"
 #include "scenes/builders.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr int kFixedSolids = 11;  // M1 to M3, B1 to B4, I1 to I3, F
 
 ColourRecord* copyColour(const ColourRecord* from) {
-  ColourRecord* c = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *c = from ? *from : ColourRecord{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  ColourRecord* c = core::heapNew<ColourRecord>(from ? *from : ColourRecord{1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
   c->a = 1.0f;
   return c;
 }
@@ -40,11 +40,11 @@ void setDirection(float out[3], const Matrix3& rotation) {
 Scene3Node::~Scene3Node() {
   // The solids point at these records and at the scale triples but never read them on
   // destruction, so freeing them before the children are released is safe.
-  platform::heapFree(colourCyan);
-  platform::heapFree(colourBlack);
-  platform::heapFree(colourKhaki);
-  platform::heapFree(colourCream);
-  platform::heapFree(scales);
+  core::heapDelete(colourCyan);
+  core::heapDelete(colourBlack);
+  core::heapDelete(colourKhaki);
+  core::heapDelete(colourCream);
+  core::heapFree(scales);
   colourCyan = colourBlack = colourKhaki = colourCream = nullptr;
   scales = nullptr;
 }
@@ -61,7 +61,7 @@ void Scene3Node::prepare() {
   burst = 0.0f;
   scrollShift = 0.0f;  // F reads it from its convergence time on, one frame before it is written
 
-  scales = static_cast<float(*)[3]>(platform::heapAllocate(sizeof(float[3]) * (kFixedSolids + staircaseSteps)));
+  scales = core::heapArray<float[3]>(std::size_t(kFixedSolids + staircaseSteps));
   auto scale = [&](int slot, float x, float y, float z) {
     scales[slot][0] = x;
     scales[slot][1] = y;
@@ -135,9 +135,8 @@ void Scene3Node::prepare() {
 
   GlowNode* glow = new GlowNode(a.textures ? a.textures[1] : nullptr, 1000000000.0f);
   // A fresh transparent-black clear colour; the node owns it and the one it replaces is freed.
-  ColourRecord* clear = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *clear = ColourRecord{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-  platform::heapFree(glow->clearColour);
+  ColourRecord* clear = core::heapNew<ColourRecord>(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  core::heapDelete(glow->clearColour);
   glow->clearColour = clear;
 
   TimeWindowNode* window = new TimeWindowNode(start, end, false);

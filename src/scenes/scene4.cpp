@@ -4,10 +4,10 @@
 // Main thread. The collapse of the breathing in the last beat depends on the frame rate.
 #include <cmath>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/mesh_node.h"
+#include "render/motion_blur_node.h"
 #include "render/polyhedra.h"
-#include "render/render_to_texture_node.h"
 #include "render/text_cycler.h"
 #include "scene/app_context.h"
 #include "scene/light_node.h"
@@ -18,9 +18,10 @@
 #include "scenes/scenes.h"
 #include "scenes/spin_pulse_nodes.h"
 #include "scenes/word_lists.h"
+#include "core/show_constants.h"
 
 namespace {
-constexpr float kBeat = 0.444444f;
+constexpr float kBeat = show::kBeatRounded;
 constexpr float kTwoBeats = 0.888889f;
 constexpr float kFourBeats = 1.777778f;
 const float kGreetingEnd[3] = {45.0f, -35.0f, 116.0f};
@@ -28,16 +29,14 @@ const float kGreetingStart[3] = {-45.0f, 35.0f, -116.0f};
 const float kNoSliceDirection[3] = {0.0f, 1.0f, 0.0f};
 
 ColourRecord* newColour(const ColourRecord& value) {
-  ColourRecord* c = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *c = value;
-  return c;
+  return core::heapNew<ColourRecord>(value);
 }
 }  // namespace
 
 Scene4Node::~Scene4Node() {
   releaseChildren();  // the nodes below point at the records freed next
-  platform::heapFree(fadeColour);
-  platform::heapFree(greetingColour);
+  core::heapDelete(fadeColour);
+  core::heapDelete(greetingColour);
 }
 
 void Scene4Node::prepare() {

@@ -2,10 +2,10 @@
 // beat, and in front of it, turning about the vertical axis, the same seed's history tree grows
 // one layer per beat while the camera path climbs with it; everything glows, with a white flash
 // in and a fade to black out (0.25 s edges). Main thread.
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/fade_node.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
-#include "render/render_to_texture_node.h"
 #include "render/shader_program.h"
 #include "render/shader_sources.h"
 #include "scene/app_context.h"
@@ -15,6 +15,7 @@
 #include "scenes/life_history.h"
 #include "scenes/life_patterns.h"
 #include "scenes/scenes.h"
+#include "core/show_constants.h"
 
 namespace {
 // Hard-edged ring: squared distance from the cell centre between 0.1 and 0.2 takes the vertex
@@ -28,9 +29,9 @@ Scene5Node::~Scene5Node() {
   releaseChildren();  // the grid points at the program and the colour
   if (ringProgram) {
     deleteProgram(*ringProgram);
-    platform::heapFree(ringProgram);
+    core::heapDelete(ringProgram);
   }
-  platform::heapFree(ringColour);
+  core::heapDelete(ringColour);
 }
 
 void Scene5Node::prepare() {
@@ -49,19 +50,17 @@ void Scene5Node::prepare() {
   glow->glowStrength = 1.5f;
   glow->glowBlend = 1.5f;
 
-  ringProgram = static_cast<ShaderProgram*>(platform::heapAllocate(sizeof(ShaderProgram)));
-  *ringProgram = ShaderProgram{};
+  ringProgram = core::heapNew<ShaderProgram>();
   createProgram(*ringProgram, kRingFragment, shaders::sharedVertex);
 
-  ringColour = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *ringColour = ColourRecord{0.501961f, 0.313725f, 0.0f, 0.3f, 1.0f};
+  ringColour = core::heapNew<ColourRecord>(0.501961f, 0.313725f, 0.0f, 0.3f, 1.0f);
   LifeGridNode* rings = new LifeGridNode(60, 60, 40.0f, 40.0f, 3, ringColour, ringProgram, 1.0f);
-  rings->period = 0.444444f;
+  rings->period = show::kBeatRounded;
   StampPattern(rings, 30, 30, Pattern5C);
 
   FadeNode* fade = new FadeNode(start, end, 0.25f);
   TransformNode* centre = new TransformNode(-20.0f, -20.0f, 0.0f);
-  LifeHistoryNode* tree = new LifeHistoryNode(0.444444f);
+  LifeHistoryNode* tree = new LifeHistoryNode(show::kBeatRounded);
   TransformNode* turn = new TransformNode(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 30.0f);
 
   addChild(fade);

@@ -3,10 +3,11 @@
 // by 45 degrees; white flash in, fade to black over the last second. Main thread.
 #include <algorithm>
 
-#include "platform/heap.h"
+#include "core/heap.h"
 #include "render/fade_node.h"
+#include "render/glow_node.h"
 #include "render/life_grid.h"
-#include "render/render_to_texture_node.h"
+#include "render/motion_blur_node.h"
 #include "render/shader_program.h"
 #include "render/text_cycler.h"
 #include "scene/app_context.h"
@@ -15,6 +16,7 @@
 #include "scenes/life_patterns.h"
 #include "scenes/scenes.h"
 #include "scenes/word_lists.h"
+#include "core/show_constants.h"
 
 namespace {
 const float kWordEnd[3] = {45.0f, -35.0f, 116.0f};
@@ -28,7 +30,7 @@ struct Seed {
 
 Scene6Node::~Scene6Node() {
   releaseChildren();  // the grid points at the colour
-  platform::heapFree(fieldColour);
+  core::heapDelete(fieldColour);
 }
 
 float Scene6Node::zoomAt(float t) const {
@@ -40,11 +42,10 @@ void Scene6Node::prepare() {
   AppContext& a = app();
   FadeNode* fade = new FadeNode(start, end, 1.0f);
 
-  fieldColour = static_cast<ColourRecord*>(platform::heapAllocate(sizeof(ColourRecord)));
-  *fieldColour = ColourRecord{1.0f, 0.627451f, 0.0f, 1.0f, 1.0f};
+  fieldColour = core::heapNew<ColourRecord>(1.0f, 0.627451f, 0.0f, 1.0f, 1.0f);
   LifeGridNode* field = new LifeGridNode(128, 64, 18.0f, 9.0f, 3, fieldColour,
                                          a.programs ? a.programs[programSlot::disc] : nullptr, 1.0f);
-  field->period = 0.444444f;
+  field->period = show::kBeatRounded;
   for (int k = 0; k <= 6; ++k) StampPattern(field, 34 + 10 * k, 10 * k, Pattern5A);
   const Seed seeds[] = {
       {44, 44, &Pattern64}, {34, 50, &Pattern6B}, {35, 43, &Pattern6A},  {40, 43, &Pattern3},
@@ -60,7 +61,7 @@ void Scene6Node::prepare() {
   glow->glowStrength = 1.3f;
   TransformNode* tilt = new TransformNode(0.0f, 0.0f, -4.0f, 0.0f, 0.0f, 1.0f, 45.0f, 0.0f);
   TextCyclerNode* words =
-      new TextCyclerNode(0.444444f, 0.888889f, 0.0f, closingWordList, closingWordCount, kWordEnd, kWordStart);
+      new TextCyclerNode(show::kBeatRounded, 0.888889f, 0.0f, closingWordList, closingWordCount, kWordEnd, kWordStart);
   words->initialText = greetingList[cyclerInitialEntry];
   zoom = new TransformNode(-9.0f, -4.5f, 10.0f);
 

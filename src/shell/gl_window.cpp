@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "render/gl_extensions.h"
 
 bool createGlWindow(GlWindow& window, const Settings& settings) {
   window.className = settings.className;
@@ -30,6 +31,7 @@ bool createGlWindow(GlWindow& window, const Settings& settings) {
     platform::showMessageBox("Dangit", "Died trying to create window");
     return false;
   }
+  loadGlExtensions(&platform::glProcAddress);
   window.open = true;
   window.fullscreen = info.fullscreen;
   window.clientWidth = info.clientWidth;

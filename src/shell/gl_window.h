@@ -18,7 +18,7 @@ struct GlWindow {
   int clientHeight = 0;
 };
 
-// Opens the window and a current GL context. On failure shows "Dangit" / "Died trying to
+// Opens the window and a current GL context and loads the GL entry points. On failure shows "Dangit" / "Died trying to
 // create window" (on stderr when there is no display) and returns false.
 bool createGlWindow(GlWindow& window, const Settings& settings);
 // Leaves fullscreen and hides the window (the desktop as it was), keeping the context alive.

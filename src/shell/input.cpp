@@ -2,6 +2,7 @@
 #include "shell/input.h"
 
 #include "scene/show_root.h"
+#include "shell/music_playback.h"
 
 bool handleEvent(InputState& input, const platform::Event& event) {
   using platform::EventType;
@@ -27,7 +28,7 @@ bool handleEvent(InputState& input, const platform::Event& event) {
   return false;
 }
 
-void inputStep(InputState& input, ShowRoot& root, void (*stopMusic)(), std::uint64_t now) {
+void inputStep(InputState& input, ShowRoot& root, MusicPlayback* music, std::uint64_t now) {
   using namespace platform::keys;
   std::int32_t wheel = input.wheelDelta;
   input.wheelDelta = 0;
@@ -38,7 +39,7 @@ void inputStep(InputState& input, ShowRoot& root, void (*stopMusic)(), std::uint
   }
   if (input.keyPressed[Tab]) {
     root.paused = !root.paused;
-    if (stopMusic) stopMusic();
+    if (music) music->stop();
     root.lastCounter = now;
   }
   for (auto& k : input.keyPressed) k = 0;

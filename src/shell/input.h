@@ -5,6 +5,7 @@
 
 #include "platform/events.h"
 
+class MusicPlayback;
 class ShowRoot;
 
 struct InputState {
@@ -21,5 +22,5 @@ bool handleEvent(InputState& input, const platform::Event& event);
 constexpr float kSeekPerUnit = 0.000083333f;
 
 // Once per frame, before the frame's message: wheel and arrows scrub while paused, Tab flips
-// the pause, stops the music for good and restarts the counter from `now`.
-void inputStep(InputState& input, ShowRoot& root, void (*stopMusic)(), std::uint64_t now);
+// the pause, stops the music (if any) for good and restarts the counter from `now`.
+void inputStep(InputState& input, ShowRoot& root, MusicPlayback* music, std::uint64_t now);

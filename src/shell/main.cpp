@@ -1,12 +1,14 @@
-// The show's entry point: options, settings, window, timeline, frames, teardown.
+// The show's entry point: options, settings, music, window, timeline, frames, teardown.
+// The music playback is declared first, so whatever path leaves main, the feeder thread is
+// joined (by its destructor) before the player and synthesizer it renders go away.
 #include <cstdio>
 #include <string>
 
 #include "music/embedded_song.h"
-#include "music/music_control.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
+#include "shell/music_playback.h"
 #include "shell/options.h"
 #include "shell/render_audio.h"
 #include "shell/render_say.h"
@@ -16,35 +18,34 @@
 #include "shell/video_output.h"
 #include "shell/video_soundtrack.h"
 
-int main(int argc, char** argv) {
-  Options options;
-  int code = parseOptions(argc, argv, options);
-  if (code >= 0) return code;
+namespace {
+// Every failure of the run ends here: one line on stderr, then the exit code.
+int failWith(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "vextal: %s\n", message.c_str());
+  return code;
+}
+}  // namespace
 
-  setBuiltInSong(kEmbeddedSong, kEmbeddedSongSize);
-  // A song image from a file is checked before anything opens.
-  if (!options.songPath.empty()) {
-    std::string problem = selectSongFile(options.songPath);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
-      return 1;
-    }
+int main(int argc, char** argv) {
+  MusicPlayback music(SongBytes{kEmbeddedSong, kEmbeddedSongSize});
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, options, &error)) return failWith(error, 2);
+  if (!options.answer.empty()) {
+    std::fputs(options.answer.c_str(), stdout);
+    return 0;
   }
+
+  // A song image from a file is checked before anything opens.
+  if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error)) return failWith(error);
   if (!options.renderAudio.empty() && !options.say.empty()) {
-    std::string problem = renderSungTextFile(options.renderAudio, options.say);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
-      return 1;
-    }
+    if (!renderSungTextFile(music.selectedSong(), options.renderAudio, options.say, &error)) return failWith(error);
     return 0;
   }
   if (!options.renderAudio.empty()) {
-    std::string problem = renderAudioFile(options.renderAudio, double(options.start.value_or(0.0f)),
-                                          double(options.end.value_or(kShowEnd)));
-    if (!problem.empty()) {
-      std::fprintf(stderr, "vextal: %s\n", problem.c_str());
-      return 1;
-    }
+    if (!renderAudioFile(music.selectedSong(), options.renderAudio, double(options.start.value_or(0.0f)),
+                         double(options.end.value_or(kShowEnd)), &error))
+      return failWith(error);
     return 0;
   }
 
@@ -71,10 +72,9 @@ int main(int argc, char** argv) {
   platform::setWindowTitle(window.title);
 
   ShowState state;
-  std::string problem = buildTimeline(state, window, options.start.value_or(0.0f));
-  if (!problem.empty()) {
+  if (!buildTimeline(state, window, &music, options.start.value_or(0.0f), &error)) {
     teardownShow(state);  // also closes the window
-    platform::showMessageBox("Vextal", problem.c_str());
+    platform::showMessageBox("Vextal", error.c_str());
     return 1;
   }
   int status = 0;
@@ -84,26 +84,20 @@ int main(int argc, char** argv) {
     request.start = options.start.value_or(0.0f);
     request.end = options.end.value_or(kShowEnd);
     request.fps = options.fps;
-    std::string error;
     // The video carries the song of the same span unless the user asked for no sound.
-    if (!renderVideoWithSoundtrack(state, request, !options.noSound, &error)) {
-      std::fprintf(stderr, "vextal: %s\n", error.c_str());
-      status = 1;
+    if (!renderVideoWithSoundtrack(state, music.selectedSong(), request, !options.noSound, &error)) {
+      status = failWith(error);
     } else {
       std::fprintf(stderr, "vextal: wrote %s\n", request.path.c_str());
     }
   } else if (options.dumpTree) {
     std::fputs(dumpTree(*state.root).c_str(), stdout);
   } else if (options.offline()) {
-    std::string error;
-    if (!renderShots(state, options.shots, &error)) {
-      std::fprintf(stderr, "vextal: %s\n", error.c_str());
-      status = 1;
-    }
+    if (!renderShots(state, options.shots, &error)) status = failWith(error);
   } else {
     runFrameLoop(state);
   }
   teardownShow(state);
-  if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", musicStatsLine().c_str());
+  if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
   return status;
 }

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
@@ -34,9 +33,14 @@ bool parseShot(const std::string& text, Shot& shot) {
   shot.path = text.substr(colon + 1);
   return true;
 }
+
+bool usageError(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
 }  // namespace
 
-int parseOptions(int argc, char** argv, Options& options) {
+bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   CLI::App cli{"Vextal: a real-time audiovisual show of procedural graphics and synthesized music.",
                "vextal"};
   cli.set_version_flag("--version", std::string("vextal ") + VEXTAL_VERSION);
@@ -78,48 +82,41 @@ int parseOptions(int argc, char** argv, Options& options) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << cli.help();
-    return 0;
+    options.answer = cli.help();
+    return true;
   } catch (const CLI::CallForVersion&) {
-    std::cout << cli.version() << "\n";
-    return 0;
+    options.answer = cli.version() + "\n";
+    return true;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "vextal: %s (try --help)\n", e.what());
-    return 2;
+    return usageError(error, std::string(e.what()) + " (try --help)");
   }
   if (!size.empty() && !parseSize(size, options.width, options.height)) {
-    std::fprintf(stderr, "vextal: --size wants WIDTHxHEIGHT between 16 and 16384, not '%s'\n", size.c_str());
-    return 2;
+    return usageError(error, "--size wants WIDTHxHEIGHT between 16 and 16384, not '" + size + "'");
   }
   if (*startOption) {
     if (!std::isfinite(start) || start < 0.0) {
-      std::fprintf(stderr, "vextal: --start wants a time of 0 seconds or more\n");
-      return 2;
+      return usageError(error, "--start wants a time of 0 seconds or more");
     }
     options.start = float(start);
   }
   if (*endOption) {
     if (!std::isfinite(end) || end <= (options.start ? double(*options.start) : 0.0)) {
-      std::fprintf(stderr, "vextal: --end wants a time after the start\n");
-      return 2;
+      return usageError(error, "--end wants a time after the start");
     }
     options.end = float(end);
   }
   if (!options.say.empty() && options.renderAudio.empty()) {
-    std::fprintf(stderr, "vextal: --say goes with --render-audio FILE.wav\n");
-    return 2;
+    return usageError(error, "--say goes with --render-audio FILE.wav");
   }
   if (!options.renderAudio.empty() && (!options.shots.empty() || !options.video.empty() || options.dumpTree)) {
-    std::fprintf(stderr, "vextal: --render-audio cannot be combined with --shot, --video or --dump-tree\n");
-    return 2;
+    return usageError(error, "--render-audio cannot be combined with --shot, --video or --dump-tree");
   }
   for (const std::string& s : shots) {
     Shot shot;
     if (!parseShot(s, shot)) {
-      std::fprintf(stderr, "vextal: --shot wants SECONDS:FILE.png, not '%s'\n", s.c_str());
-      return 2;
+      return usageError(error, "--shot wants SECONDS:FILE.png, not '" + s + "'");
     }
     options.shots.push_back(shot);
   }
-  return -1;
+  return true;
 }

@@ -27,6 +27,7 @@ struct Options {
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
+  std::string answer;        // --help or --version: the text for stdout, after which the run ends
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
@@ -36,6 +37,6 @@ struct Options {
   bool opensWindow() const { return renderAudio.empty(); }
 };
 
-// Parses argv. Returns -1 to go on, or the exit code to end with at once (0 after --help or
-// --version, 2 after a usage error, whose one-line message went to stderr).
-int parseOptions(int argc, char** argv, Options& options);
+// Parses argv. False on a usage error, with its one-line message in *error (the run ends with
+// exit code 2). After --help or --version, true with the text to print in options.answer.
+bool parseOptions(int argc, char** argv, Options& options, std::string* error);

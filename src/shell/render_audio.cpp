@@ -2,18 +2,17 @@
 #include "shell/render_audio.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "audio/audio_stream.h"
-#include "music/music_control.h"
+#include "audio/pcm.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
+#include "platform/process.h"
 
 namespace {
 void showProgress(bool terminal, int percent, int* lastShown) {
@@ -29,16 +28,19 @@ void showProgress(bool terminal, int percent, int* lastShown) {
   }
   *lastShown = percent;
 }
+
+bool fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
 }  // namespace
 
-std::string renderAudioFile(const std::string& path, double startSeconds, double endSeconds) {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  selectedSongImage(&data, &size);
+bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
+                     std::string* error) {
   SongImage image;
-  std::string problem = parseSongImage(data, size, &image);
-  if (!problem.empty()) return "the song image does not parse: " + problem;
-  if (!(endSeconds > startSeconds)) return "--end must come after --start";
+  std::string problem;
+  if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
+  if (!(endSeconds > startSeconds)) return fail(error, "--end must come after --start");
 
   auto synth = std::make_unique<Synth>();
   auto player = std::make_unique<MusicPlayer>();
@@ -48,34 +50,35 @@ std::string renderAudioFile(const std::string& path, double startSeconds, double
   std::uint64_t last = std::uint64_t(std::llround(endSeconds * kMusicSampleRate));
   player->skipFrames(first);
 
-  std::string temporary = path + ".part" + std::to_string(::getpid());
+  std::string temporary = path + ".part" + std::to_string(platform::processId());
   SF_INFO info{};
   info.samplerate = int(kMusicSampleRate);
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) return "cannot write '" + path + "': " + sf_strerror(nullptr);
+  if (!file) return fail(error, "cannot write '" + path + "': " + sf_strerror(nullptr));
 
   constexpr std::uint32_t kChunk = 4096;
   std::vector<float> frames(2 * kChunk);
   std::vector<std::int16_t> samples(2 * kChunk);
-  bool terminal = ::isatty(2) == 1;
+  bool terminal = platform::stderrIsTerminal();
   int shown = -1;
   std::uint64_t total = last - first;
-  std::string error;
+  std::string failure;
   for (std::uint64_t done = 0; done < total;) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(kChunk, total - done));
     player->render(frames.data(), n);
     convertSamples(frames.data(), samples.data(), std::size_t(n) * 2);
     if (sf_writef_short(file, samples.data(), sf_count_t(n)) != sf_count_t(n)) {
-      error = "cannot write '" + path + "': " + sf_strerror(file);
+      failure = "cannot write '" + path + "': " + sf_strerror(file);
       break;
     }
     done += n;
     showProgress(terminal, int(done * 100 / total), &shown);
   }
-  if (sf_close(file) != 0 && error.empty()) error = "cannot write '" + path + "'";
-  if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) error = "cannot write '" + path + "'";
-  if (!error.empty()) std::remove(temporary.c_str());
-  return error;
+  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
+  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
+  if (failure.empty()) return true;
+  std::remove(temporary.c_str());
+  return fail(error, failure);
 }

@@ -3,8 +3,11 @@
 #pragma once
 #include <string>
 
-// Renders show time [startSeconds, endSeconds) of the selected song image (the synthesizer runs
+#include "shell/song_bytes.h"
+
+// Renders show time [startSeconds, endSeconds) of the song image `song` (the synthesizer runs
 // forward silently to the start). Progress goes to stderr: a bar on a terminal, else a line per
-// 10 %. Writes through a temporary name, so a failure leaves nothing under `path`. Returns "" or
-// what went wrong.
-std::string renderAudioFile(const std::string& path, double startSeconds, double endSeconds);
+// 10 %. Writes through a temporary name, so a failure leaves nothing under `path`. False (with
+// *error saying what went wrong) on failure.
+bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
+                     std::string* error);

@@ -3,16 +3,15 @@
 #include "shell/render_say.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
-#include "audio/audio_stream.h"
-#include "music/music_control.h"
+#include "audio/pcm.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
+#include "platform/process.h"
 #include "speech/singer_patch.h"
 #include "speech/sung_text.h"
 
@@ -57,31 +56,33 @@ std::vector<float> renderSungText(const std::string& text, const std::uint8_t* g
   return out;
 }
 
-std::string renderSungTextFile(const std::string& path, const std::string& text) {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  selectedSongImage(&data, &size);
+bool renderSungTextFile(SongBytes song, const std::string& path, const std::string& text, std::string* error) {
   SongImage image;
   const std::uint8_t* globals = nullptr;
-  if (parseSongImage(data, size, &image).empty() && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
+  if (parseSongImage(song.data, song.size, &image, nullptr) && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
     globals = image.globals;
   }
   const std::vector<float> frames = renderSungText(text, globals);
   std::vector<std::int16_t> samples(frames.size());
   convertSamples(frames.data(), samples.data(), frames.size());
 
-  const std::string temporary = path + ".part" + std::to_string(::getpid());
+  const std::string temporary = path + ".part" + std::to_string(platform::processId());
   SF_INFO info{};
   info.samplerate = int(kMusicSampleRate);
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) return "cannot write '" + path + "': " + sf_strerror(nullptr);
+  if (!file) {
+    if (error) *error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+    return false;
+  }
   const sf_count_t count = sf_count_t(samples.size() / 2);
-  std::string error;
-  if (sf_writef_short(file, samples.data(), count) != count) error = "cannot write '" + path + "': " + sf_strerror(file);
-  if (sf_close(file) != 0 && error.empty()) error = "cannot write '" + path + "'";
-  if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) error = "cannot write '" + path + "'";
-  if (!error.empty()) std::remove(temporary.c_str());
-  return error;
+  std::string failure;
+  if (sf_writef_short(file, samples.data(), count) != count) failure = "cannot write '" + path + "': " + sf_strerror(file);
+  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
+  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
+  if (failure.empty()) return true;
+  std::remove(temporary.c_str());
+  if (error) *error = failure;
+  return false;
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "music/music_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/window.h"
@@ -16,26 +15,26 @@
 #include "scene/app_context.h"
 #include "scene/show_root.h"
 #include "scenes/timeline.h"
+#include "shell/music_playback.h"
 #include "shell/png_file.h"
 
-std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
+bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, float startTime, std::string* error) {
   state.window = &window;
-  loadGlExtensions();
-  std::string missing = missingGlCapabilities();
-  if (!missing.empty()) return missing;
+  state.music = music;
+  if (!checkGlCapabilities(error)) return false;
   createSharedResources(window.width, window.height);
   ShowRoot* root = buildShowRoot();
   state.root = root;
   glEnable(GL_LINE_SMOOTH);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-  root->music.playing = &musicPlaying;
-  root->music.playPosition = &musicPlayPosition;
+  root->music = music;
 
   root->paused = false;
   // The stream opens only when the music will be heard; a device that cannot open leaves a
   // silent show on the performance counter.
-  std::string note = startMusic(window.sound && !window.hidden);
-  if (!note.empty()) std::fprintf(stderr, "vextal: %s\n", note.c_str());
+  std::string note;
+  if (music && !music->start(window.sound && !window.hidden, AudioOpenConfig(), &note))
+    std::fprintf(stderr, "vextal: %s\n", note.c_str());
   root->startOffsetMs = window.startOffsetMs;
   root->time = float(window.startOffsetMs) * 0.001f;
   root->prepare();
@@ -46,11 +45,11 @@ std::string buildTimeline(ShowState& state, GlWindow& window, float startTime) {
     // The song starts where the stream renders next, after the preparation, run forward to the
     // start time; the clock reads the start time when its first sample is heard.
     root->startOffsetMs = 0;
-    restartMusic(double(startTime));
+    if (music) music->restart(double(startTime));
     root->lastCounter = platform::performanceCounter();
     root->paused = false;
   }
-  return "";
+  return true;
 }
 
 void frameRender(ShowState& state, const float* fixedTime) {
@@ -86,7 +85,7 @@ void frameRender(ShowState& state, const float* fixedTime) {
 
 void runFrameLoop(ShowState& state) {
   while (!state.done) {
-    inputStep(state.input, *state.root, &stopMusic, platform::performanceCounter());
+    inputStep(state.input, *state.root, state.music, platform::performanceCounter());
     if (state.quitPosted) {
       state.done = true;
     } else {
@@ -123,7 +122,7 @@ bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* 
 
 void teardownShow(ShowState& state) {
   if (state.window) restoreDesktop(*state.window);
-  shutdownMusic();
+  if (state.music) state.music->shutdown();
   if (state.root) {
     state.root->releaseChildren();
     state.root->release();

@@ -9,19 +9,22 @@
 #include "shell/input.h"
 #include "shell/options.h"
 
+class MusicPlayback;
 class ShowRoot;
 
 struct ShowState {
   ShowRoot* root = nullptr;
   GlWindow* window = nullptr;
+  MusicPlayback* music = nullptr;  // owned by the caller of buildTimeline; null: no music
   bool done = false;
   bool quitPosted = false;  // Escape or close posted a quit; the next message step takes it
   InputState input;
 };
 
 // Loads the GL entry points, checks the driver, creates the shared resources, builds and
-// prepares the scenes and starts the music. Returns "" or a message naming what is missing.
-std::string buildTimeline(ShowState& state, GlWindow& window, float startTime);
+// prepares the scenes and starts `music` (null: a show without music), which must outlive the
+// show. False (with *error naming what is missing) on failure.
+bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, float startTime, std::string* error);
 // One frame's drawing: GL set-up, clock update (unless `fixedTime` is given, which renders at
 // exactly that show time), scenes, end-of-show test.
 void frameRender(ShowState& state, const float* fixedTime = nullptr);
@@ -31,6 +34,6 @@ void runFrameLoop(ShowState& state);
 bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error);
 // Reads the back buffer as RGB rows, top first.
 std::vector<std::uint8_t> readFrame(int width, int height);
-// Restores the desktop, stops the music, releases the tree and the shared resources while the
-// context is current, then deletes the context and the window.
+// Restores the desktop, stops the music (joining its feeder), releases the tree and the shared
+// resources while the context is current, then deletes the context and the window.
 void teardownShow(ShowState& state);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/show_constants.h"
 #include "dsp/dsp_math.h"
 
 namespace speech {
@@ -26,12 +27,12 @@ bool isMark(char c) { return c == '\0' || c == '!' || c == '_'; }
 
 SpeechSynth::SpeechSynth() {
   state_ = SpeechState{};
-  prepareTables(44100);
+  prepareTables(show::kSampleRate);
   reset();
 }
 
 void SpeechSynth::prepareTables(int sampleRate) {
-  const float sr = float(sampleRate > 0 ? sampleRate : 44100);
+  const float sr = float(sampleRate > 0 ? sampleRate : show::kSampleRate);
   bandwidthFactor_ = -dsp::kPi / sr;
   angleFactor_ = 2.0f * dsp::kPi / sr;
 }

@@ -26,9 +26,9 @@ std::string openContext(int width, int height) {
   platform::WindowInfo info;
   std::string error;
   if (!platform::openWindow(config, &info, &error)) return openError = "cannot open a GL window: " + error;
-  loadGlExtensions();
-  std::string missing = missingGlCapabilities();
-  if (!missing.empty()) return openError = missing;
+  loadGlExtensions(&platform::glProcAddress);
+  std::string missing;
+  if (!checkGlCapabilities(&missing)) return openError = missing;
   w = info.clientWidth;
   h = info.clientHeight;
   opened = true;

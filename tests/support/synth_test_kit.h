@@ -9,65 +9,62 @@
 #include <memory>
 #include <vector>
 
+#include "core/show_constants.h"
+#include "music/patch_layout.h"
+#include "music/song_image_writer.h"
 #include "music/synth.h"
 
 namespace kit {
 
-constexpr int kRate = 44100;
+constexpr int kRate = show::kSampleRate;
 
-// One program: 59 voice bytes, 29 channel bytes, voice limit, modulation entries.
-struct Program {
-  std::array<std::uint8_t, 59> voice{};
-  std::array<std::uint8_t, 29> channel{};
-  std::uint8_t limit = 16;
-  std::vector<std::array<std::uint8_t, 3>> mods;
+// One program: voice bytes, channel bytes, a voice limit of 16, modulation entries.
+struct Program : PatchProgram {
+  Program() { limit = 16; }
 };
 
 // A plain patch: oscillator 1 a sine at full volume, filters off, envelope 1 instant attack,
 // full sustain, instant release; velocity to envelope 1 amplify, controller 7 to channel volume.
 inline Program sineProgram() {
+  using namespace patch;
   Program p;
   p.voice.fill(0);
-  p.voice[0] = 64;  // centre pan
-  p.voice[1] = 64;  // no transpose
+  p.voice[kPan] = 64;        // centre
+  p.voice[kTranspose] = 64;  // none
   for (int k = 0; k < 3; ++k) {
-    p.voice[2 + 6 * k + 2] = 64;  // transpose
-    p.voice[2 + 6 * k + 3] = 64;  // detune
-    p.voice[2 + 6 * k + 4] = 64;  // colour
+    p.voice[oscillator(k) + kOscTranspose] = 64;
+    p.voice[oscillator(k) + kOscDetune] = 64;
+    p.voice[oscillator(k) + kOscColour] = 64;
   }
-  p.voice[2] = 3;     // oscillator 1: sine
-  p.voice[7] = 127;   // oscillator 1 volume
-  p.voice[27] = 64;   // filter balance
-  p.voice[29] = 32;   // distortion input gain 1
+  p.voice[oscillator(0) + kOscMode] = 3;  // sine
+  p.voice[oscillator(0) + kOscVolume] = 127;
+  p.voice[kFilterBalance] = 64;
+  p.voice[kVoiceDistortion + kDistGain] = 32;  // input gain 1
   // envelope 1: attack 0, decay 0, sustain 127, sustain time 64, release 127, amplify 0
-  p.voice[32] = 0; p.voice[33] = 0; p.voice[34] = 127; p.voice[35] = 64; p.voice[36] = 127; p.voice[37] = 0;
-  p.voice[41] = 64;  // envelope 2 sustain time
-  p.voice[58] = 1;   // restart oscillator phases
+  p.voice[kEnv1 + kEnvAttack] = 0;
+  p.voice[kEnv1 + kEnvDecay] = 0;
+  p.voice[kEnv1 + kEnvSustain] = 127;
+  p.voice[kEnv1 + kEnvSustainTime] = 64;
+  p.voice[kEnv1 + kEnvRelease] = 127;
+  p.voice[kEnv1 + kEnvAmplify] = 0;
+  p.voice[kEnv2 + kEnvSustainTime] = 64;
+  p.voice[kNoteStart] = 1;  // restart oscillator phases
   p.channel.fill(0);
-  p.channel[13] = 64;  // chorus amount 64: bypassed
-  p.mods = {{0, 127, 37}, {7, 127, 59}};
+  p.channel[kChorus + kDelayAmount] = 64;  // chorus amount 64: bypassed
+  // velocity -> envelope 1 amplify, controller 7 -> channel volume
+  p.mods = {{kSourceVelocity, 127, kEnv1 + kEnvAmplify},
+            {kSourceController1 + 6, 127, kVoiceParamCount + kVolume}};
   return p;
 }
 
 inline std::vector<std::uint8_t> buildBank(const std::vector<Program>& programs) {
-  std::vector<std::uint8_t> bank(4 * programs.size());
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    const std::uint32_t off = static_cast<std::uint32_t>(bank.size());
-    for (int b = 0; b < 4; ++b) bank[4 * i + b] = static_cast<std::uint8_t>(off >> (8 * b));
-    const Program& p = programs[i];
-    bank.insert(bank.end(), p.voice.begin(), p.voice.end());
-    bank.insert(bank.end(), p.channel.begin(), p.channel.end());
-    bank.push_back(p.limit);
-    bank.push_back(static_cast<std::uint8_t>(p.mods.size()));
-    for (const auto& m : p.mods) bank.insert(bank.end(), m.begin(), m.end());
-  }
-  return bank;
+  return writePatchBank(std::vector<PatchProgram>(programs.begin(), programs.end()));
 }
 
 // Globals with an open master: no reverb/delay, low cut 0, high cut 127 (equaliser bypassed).
-inline std::array<std::uint8_t, 22> openGlobals() {
-  std::array<std::uint8_t, 22> g{};
-  g[12] = 127;
+inline std::array<std::uint8_t, kGlobalParamCount> openGlobals() {
+  std::array<std::uint8_t, kGlobalParamCount> g{};
+  g[patch::kMasterHighCut] = 127;
   return g;
 }
 
@@ -82,7 +79,7 @@ struct Rig {
     synth->setGlobals(globals ? globals : open.data());
   }
   void send(std::vector<std::uint8_t> bytes) {
-    bytes.push_back(0xFD);
+    bytes.push_back(kEventEnd);
     synth->processEvents(bytes.data());
   }
   // Interleaved stereo.

@@ -1,12 +1,12 @@
-// The private heap over malloc/free, with a live-block count.
-#include "platform/heap.h"
+// The counting heap over malloc/free, with an atomic live-block count (any thread).
+#include "core/heap.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace platform {
+namespace core {
 namespace {
 std::atomic<long> liveBlocks{0};
 }
@@ -40,4 +40,4 @@ void heapFree(void* p) {
 }
 
 long heapLiveBlocks() { return liveBlocks.load(); }
-}  // namespace platform
+}  // namespace core

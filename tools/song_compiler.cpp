@@ -1,175 +1,27 @@
-// Song source compiler and image dumper. Positions are converted through the song's tempo map:
-// a picture-grid position (135 BPM, 4/4, 19 600 samples a beat) becomes the nearest tick.
-#include "song_source.h"
-
+// The song source compiler: header, tempo and body passes over the tokenized lines, patterns,
+// patches and texts, then the image through the image writer. Positions are converted through the
+// song's tempo map: a picture-grid position (135 BPM, 4/4, 19 600 samples a beat) becomes the
+// nearest tick. Any thread; no global state.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <map>
-#include <sstream>
-#include <stdexcept>
 
+#include "core/show_constants.h"
+#include "music/patch_layout.h"
 #include "music/song_image.h"
+#include "music/song_image_writer.h"
+#include "music/song_timing.h"
+#include "song_lexer.h"
+#include "song_source.h"
 
 namespace {
 
-constexpr double kGridBeatSamples = 19600.0;  // 60 / 135 s at 44 100 Hz
-constexpr double kSampleRate = 44100.0;
+using namespace song_source;
 
-struct Token {
-  std::string text;
-  int line = 0;
-  int col = 0;
-  bool quoted = false;
-};
-
-struct SourceError {
-  int line;
-  int col;
-  std::string message;
-};
-
-[[noreturn]] void fail(const Token& t, const std::string& message) { throw SourceError{t.line, t.col, message}; }
-
-std::vector<std::vector<Token>> tokenize(const std::string& text) {
-  std::vector<std::vector<Token>> lines;
-  int lineNo = 1;
-  std::size_t i = 0;
-  std::vector<Token> current;
-  int col = 1;
-  while (i <= text.size()) {
-    char c = i < text.size() ? text[i] : '\n';
-    if (c == '\n') {
-      if (!current.empty()) lines.push_back(std::move(current));
-      current.clear();
-      ++lineNo;
-      col = 1;
-      ++i;
-      continue;
-    }
-    if (c == '#') {
-      while (i < text.size() && text[i] != '\n') ++i;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      ++col;
-      continue;
-    }
-    Token t;
-    t.line = lineNo;
-    t.col = col;
-    if (c == '"') {
-      t.quoted = true;
-      ++i;
-      ++col;
-      bool closed = false;
-      while (i < text.size() && text[i] != '\n') {
-        char d = text[i];
-        if (d == '"') {
-          closed = true;
-          ++i;
-          ++col;
-          break;
-        }
-        if (d == '\\' && i + 1 < text.size()) {
-          char e = text[i + 1];
-          if (e == '"' || e == '\\') {
-            t.text += e;
-            i += 2;
-            col += 2;
-            continue;
-          }
-          if (e == 'x' && i + 3 < text.size() && std::isxdigit((unsigned char)text[i + 2]) &&
-              std::isxdigit((unsigned char)text[i + 3])) {
-            t.text += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 4;
-            col += 4;
-            continue;
-          }
-          throw SourceError{lineNo, col, "unknown escape in a text (use \\\", \\\\ or \\xNN)"};
-        }
-        t.text += d;
-        ++i;
-        ++col;
-      }
-      if (!closed) throw SourceError{t.line, t.col, "text has no closing quote"};
-    } else {
-      // '#' starts a comment only at the start of a word, so F#2 is a note name.
-      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') {
-        t.text += text[i];
-        ++i;
-        ++col;
-      }
-    }
-    current.push_back(t);
-  }
-  return lines;
-}
-
-long long parseInteger(const Token& t, long long lo, long long hi, const char* what) {
-  if (t.quoted) fail(t, std::string(what) + " wants a number, not a text");
-  const std::string& s = t.text;
-  std::size_t used = 0;
-  long long v = 0;
-  try {
-    v = std::stoll(s, &used, 10);
-  } catch (...) {
-    used = 0;
-  }
-  if (used == 0 || used != s.size()) fail(t, std::string(what) + " wants a whole number, not '" + s + "'");
-  if (v < lo || v > hi)
-    fail(t, std::string(what) + " " + s + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
-  return v;
-}
-
-// A fraction "N/D" or a whole or decimal number, >= 0.
-double parseAmount(const Token& t, const std::string& s, const char* what) {
-  std::size_t slash = s.find('/');
-  try {
-    std::size_t used = 0;
-    if (slash != std::string::npos) {
-      std::string a = s.substr(0, slash), b = s.substr(slash + 1);
-      long long n = std::stoll(a, &used);
-      if (used != a.size()) throw 1;
-      long long d = std::stoll(b, &used);
-      if (used != b.size() || d <= 0 || n < 0) throw 1;
-      return double(n) / double(d);
-    }
-    double v = std::stod(s, &used);
-    if (used != s.size() || !(v >= 0.0) || !std::isfinite(v)) throw 1;
-    return v;
-  } catch (...) {
-  }
-  fail(t, std::string(what) + " wants a number or a fraction N/D of 0 or more, not '" + s + "'");
-}
-
-// Note names as they sound in this synthesizer: C3 is note 60 (130.81 Hz), A3 is 69 (220 Hz).
-int parsePitch(const Token& t) {
-  const std::string& s = t.text;
-  if (!s.empty() && (std::isdigit((unsigned char)s[0]))) return int(parseInteger(t, 0, 127, "note"));
-  static const int base[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-  if (s.empty()) fail(t, "note wants a number or a name like C3, F#2, Bb4");
-  char letter = char(std::toupper((unsigned char)s[0]));
-  if (letter < 'A' || letter > 'G') fail(t, "note wants a number or a name like C3, F#2, Bb4, not '" + s + "'");
-  int pc = base[letter - 'A'];
-  std::size_t i = 1;
-  while (i < s.size() && (s[i] == '#' || s[i] == 'b')) pc += s[i++] == '#' ? 1 : -1;
-  std::string octave = s.substr(i);
-  std::size_t used = 0;
-  int oct = 0;
-  try {
-    oct = std::stoi(octave, &used);
-  } catch (...) {
-    used = 0;
-  }
-  if (octave.empty() || used != octave.size()) fail(t, "note name '" + s + "' needs an octave number (C3 is note 60)");
-  int n = (oct + 2) * 12 + pc;
-  if (n < 0 || n > 127) fail(t, "note " + s + " is out of range (note numbers 0 to 127)");
-  return n;
-}
+// One beat of the pictures' grid at 135 BPM, in samples: 4/9 s.
+constexpr double kGridBeatSamples = show::kSampleRate * 4.0 / 9.0;
+static_assert(kGridBeatSamples == 19600.0, "the grid beat is 19 600 samples");
 
 struct TempoPoint {
   std::uint64_t tick;
@@ -209,40 +61,24 @@ struct PatchSource {
   std::vector<std::pair<int, std::uint8_t>> named;  // parameter index, value; applied at `end`
 };
 
-// Patch parameter names, by index: 0-58 voice parameters, 59-87 channel parameters.
-const char* const kParameterNames[88] = {
-    "pan", "transpose",
-    "osc1.mode", "osc1.ring", "osc1.transpose", "osc1.detune", "osc1.colour", "osc1.volume",
-    "osc2.mode", "osc2.ring", "osc2.transpose", "osc2.detune", "osc2.colour", "osc2.volume",
-    "osc3.mode", "osc3.ring", "osc3.transpose", "osc3.detune", "osc3.colour", "osc3.volume",
-    "filter1.mode", "filter1.cutoff", "filter1.resonance",
-    "filter2.mode", "filter2.cutoff", "filter2.resonance",
-    "filter.routing", "filter.balance",
-    "dist.mode", "dist.gain", "dist.param1", "dist.param2",
-    "env1.attack", "env1.decay", "env1.sustain", "env1.sustain_time", "env1.release", "env1.amplify",
-    "env2.attack", "env2.decay", "env2.sustain", "env2.sustain_time", "env2.release", "env2.amplify",
-    "lfo1.waveform", "lfo1.key_sync", "lfo1.one_shot", "lfo1.rate", "lfo1.start_phase", "lfo1.polarity", "lfo1.amplify",
-    "lfo2.waveform", "lfo2.key_sync", "lfo2.one_shot", "lfo2.rate", "lfo2.start_phase", "lfo2.polarity", "lfo2.amplify",
-    "note_start",
-    "volume", "aux_a.receive", "aux_b.receive", "aux_a.send", "aux_b.send", "reverb.send", "delay.send",
-    "fx_order", "bass_boost",
-    "cdist.mode", "cdist.gain", "cdist.param1", "cdist.param2",
-    "chorus.amount", "chorus.feedback", "chorus.left_delay", "chorus.right_delay", "chorus.rate", "chorus.depth",
-    "chorus.phase",
-    "comp.mode", "comp.stereo", "comp.auto_gain", "comp.lookahead", "comp.threshold", "comp.ratio", "comp.attack",
-    "comp.release", "comp.gain",
-};
-const char* const kSourceNames[13] = {"velocity", "cc1", "cc2", "cc3", "cc4",  "cc5", "cc6",
-                                      "cc7",      "env1", "env2", "lfo1", "lfo2", "note"};
-
 int parameterIndex(const std::string& name) {
-  for (int i = 0; i < 88; ++i)
-    if (name == kParameterNames[i]) return i;
+  for (int i = 0; i < patch::kParameterCount; ++i)
+    if (name == patch::kParameterNames[i]) return i;
   return -1;
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+// True for a line outside every block that opens none; keeps the block depth across lines.
+bool topLevelLine(const std::vector<Token>& l, int& depth) {
+  const std::string& w = l[0].text;
+  if (w == "channel" || w == "patch" || w == "pattern") {
+    if (depth == 0) ++depth;
+    return false;
+  }
+  if (w == "end") {
+    if (depth > 0) --depth;
+    return false;
+  }
+  return depth == 0;
 }
 
 class Compiler {
@@ -293,16 +129,8 @@ class Compiler {
     bool tpq = false;
     int depth = 0;
     for (auto& l : lines_) {
+      if (!topLevelLine(l, depth)) continue;
       const std::string& w = l[0].text;
-      if (w == "channel" || w == "patch" || w == "pattern") {
-        if (depth == 0) ++depth;
-        continue;
-      }
-      if (w == "end") {
-        if (depth > 0) --depth;
-        continue;
-      }
-      if (depth != 0) continue;
       if (w == "ticks_per_quarter") {
         wantCount(l, 2, "ticks_per_quarter N");
         if (tpq) fail(l[0], "ticks_per_quarter is already set at " + std::to_string(tpqAt.line) + ":" + std::to_string(tpqAt.col));
@@ -320,15 +148,13 @@ class Compiler {
     }
   }
 
-  double divisor() const { return double(ticksPerQuarter_) * 10000.0; }
-
   void rebuildMap() {
     map_.clear();
-    map_.push_back({0, 0.0, kSampleRate * 5000.0 / divisor()});
+    map_.push_back({0, 0.0, songSamplesPerTick(ticksPerQuarter_, kDefaultMicrosecondsPerQuarter)});
     for (const TempoEvent& e : tempo_) {
       const TempoPoint& last = map_.back();
       double sample = last.sample + double(e.tick - last.tick) * last.samplesPerTick;
-      double spt = double(std::uint64_t(kSampleRate / 100) * e.tempo) / divisor();
+      double spt = songSamplesPerTick(ticksPerQuarter_, e.tempo);
       if (e.tick == last.tick) {
         map_.back().samplesPerTick = spt;  // a tempo at tick 0 replaces the initial 120 BPM
       } else {
@@ -411,16 +237,7 @@ class Compiler {
     int depth = 0;
     rebuildMap();
     for (auto& l : lines_) {
-      const std::string& w = l[0].text;
-      if (w == "channel" || w == "patch" || w == "pattern") {
-        if (depth == 0) ++depth;
-        continue;
-      }
-      if (w == "end") {
-        if (depth > 0) --depth;
-        continue;
-      }
-      if (depth != 0 || w != "tempo") continue;
+      if (!topLevelLine(l, depth) || l[0].text != "tempo") continue;
       if (l.size() != 3 && l.size() != 6) wantCount(l, 6, "tempo POSITION MICROSECONDS_PER_QUARTER [NUM DEN THIRD]");
       TempoEvent e;
       e.where = l[0];
@@ -568,8 +385,8 @@ class Compiler {
   std::uint8_t modByte(const Token& t, bool source) {
     if (!t.text.empty() && !std::isdigit(static_cast<unsigned char>(t.text[0]))) {
       if (source) {
-        for (int i = 0; i < 13; ++i)
-          if (t.text == kSourceNames[i]) return std::uint8_t(i);
+        for (int i = 0; i < patch::kModSourceCount; ++i)
+          if (t.text == patch::kSourceNames[i]) return std::uint8_t(i);
         fail(t, "unknown modulation source '" + t.text + "' (velocity, cc1..cc7, env1, env2, lfo1, lfo2, note)");
       }
       int index = parameterIndex(t.text);
@@ -599,11 +416,11 @@ class Compiler {
       p.named.push_back({named, std::uint8_t(parseInteger(l[1], 0, 127, w.c_str()))});
     } else if (w == "voice") {
       auto b = parseBytes(l, 1, 127, "voice parameter");
-      if (p.voice.size() + b.size() > 59) fail(l[0], "more than 59 voice parameters");
+      if (p.voice.size() + b.size() > kVoiceParamCount) fail(l[0], "more than 59 voice parameters");
       p.voice.insert(p.voice.end(), b.begin(), b.end());
     } else if (w == "channel") {
       auto b = parseBytes(l, 1, 127, "channel parameter");
-      if (p.channel.size() + b.size() > 29) fail(l[0], "more than 29 channel parameters");
+      if (p.channel.size() + b.size() > kChannelParamCount) fail(l[0], "more than 29 channel parameters");
       p.channel.insert(p.channel.end(), b.begin(), b.end());
     } else if (w == "limit") {
       wantCount(l, 2, "limit VOICES");
@@ -621,18 +438,18 @@ class Compiler {
 
   void finishPatch(PatchSource& p, const Token& end) {
     // Parameters not given as byte lines start at 0; named ones are set on top.
-    if (p.voice.empty()) p.voice.assign(59, 0);
-    if (p.channel.empty()) p.channel.assign(29, 0);
-    if (p.voice.size() != 59)
+    if (p.voice.empty()) p.voice.assign(kVoiceParamCount, 0);
+    if (p.channel.empty()) p.channel.assign(kChannelParamCount, 0);
+    if (p.voice.size() != kVoiceParamCount)
       fail(end, "patch has " + std::to_string(p.voice.size()) + " voice parameters, needs 59");
-    if (p.channel.size() != 29)
+    if (p.channel.size() != kChannelParamCount)
       fail(end, "patch has " + std::to_string(p.channel.size()) + " channel parameters, needs 29");
     if (p.limit < 0) fail(end, "patch has no voice limit (limit N)");
     for (const auto& [index, value] : p.named) {
-      if (index < 59) {
+      if (index < kVoiceParamCount) {
         p.voice[std::size_t(index)] = value;
       } else {
-        p.channel[std::size_t(index - 59)] = value;
+        p.channel[std::size_t(index - kVoiceParamCount)] = value;
       }
     }
     p.named.clear();
@@ -745,28 +562,29 @@ class Compiler {
         fail(patches_.back().where, "patch " + std::to_string(p) + " is missing (programs run from 0 without gaps)");
   }
 
-  // Appends one list as planes; deltas from tick 0 for the first event.
-  void putList(std::vector<std::uint8_t>& out, std::vector<Event>& list, int values) {
+  // An event's distance from the one before (*previous, then its tick) must fit three delta bytes.
+  static void checkDelta(const Token& where, std::uint64_t tick, std::uint64_t* previous, const char* what) {
+    const std::uint64_t d = tick - *previous;
+    if (d > kMaxDelta)
+      fail(where, std::string("this ") + what + " is " + std::to_string(d) +
+                      " ticks after the previous one (at most 16777215)");
+    *previous = tick;
+  }
+
+  // Sorts a list by tick (keeping the written order of equal ticks) and checks its deltas.
+  static std::vector<SongEvent> orderedList(std::vector<Event>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::size_t n = list.size();
-    std::vector<std::uint32_t> deltas(n);
+    std::vector<SongEvent> out;
     std::uint64_t prev = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint64_t d = list[i].tick - prev;
-      if (d > kMaxDelta)
-        fail(list[i].where, "this event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
-      deltas[i] = std::uint32_t(d);
-      prev = list[i].tick;
+    for (const Event& e : list) {
+      checkDelta(e.where, e.tick, &prev, "event");
+      SongEvent s;
+      s.tick = e.tick;
+      s.value[0] = e.v[0];
+      s.value[1] = e.v[1];
+      out.push_back(s);
     }
-    for (int b = 0; b < 3; ++b)
-      for (std::size_t i = 0; i < n; ++i) out.push_back(std::uint8_t(deltas[i] >> (8 * b)));
-    for (int v = 0; v < values; ++v) {
-      std::uint8_t running = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(std::uint8_t(list[i].v[v] - running));
-        running = list[i].v[v];
-      }
-    }
+    return out;
   }
 
   std::vector<std::uint8_t> assemble() {
@@ -775,27 +593,22 @@ class Compiler {
     for (auto& ch : channels_)
       for (auto& list : ch.lists)
         for (const Event& e : list) last = std::max(last, e.tick);
-    std::vector<std::uint8_t> out;
-    putU32(out, ticksPerQuarter_);
+    SongImageParts parts;
+    parts.ticksPerQuarter = ticksPerQuarter_;
     if (!lengthGiven_) {
       if (last > 0xFFFFFFFFull) throw SourceError{1, 1, "the song is longer than 4294967295 ticks"};
       lengthTicks_ = std::uint32_t(last);
     }
-    putU32(out, lengthTicks_);
-    putU32(out, std::uint32_t(tempo_.size()));
+    parts.lengthTicks = lengthTicks_;
     std::uint64_t prev = 0;
-    for (int b = 0; b < 3; ++b) {
-      prev = 0;
-      for (const TempoEvent& e : tempo_) {
-        std::uint64_t d = e.tick - prev;
-        if (d > kMaxDelta) fail(e.where, "this tempo event is " + std::to_string(d) + " ticks after the previous one (at most 16777215)");
-        out.push_back(std::uint8_t(d >> (8 * b)));
-        prev = e.tick;
-      }
+    for (const TempoEvent& e : tempo_) {
+      checkDelta(e.where, e.tick, &prev, "tempo event");
+      SongTempoEvent t;
+      t.tick = e.tick;
+      t.microsecondsPerQuarter = e.tempo;
+      for (int s = 0; s < 3; ++s) t.signature[s] = e.sig[s];
+      parts.tempo.push_back(t);
     }
-    for (const TempoEvent& e : tempo_) putU32(out, e.tempo);
-    for (int s = 0; s < 3; ++s)
-      for (const TempoEvent& e : tempo_) out.push_back(e.sig[s]);
     for (int c = 0; c < kSongChannels; ++c) {
       ChannelSource& ch = channels_[c];
       if (ch.lists[kNoteList].empty()) {
@@ -803,113 +616,42 @@ class Compiler {
           if (!ch.lists[l].empty())
             fail(ch.lists[l][0].where, "channel " + std::to_string(c) +
                                            " has no notes, so its other events cannot be stored (a channel without notes is empty)");
-        putU32(out, 0);
         continue;
       }
-      for (int l = 0; l < kListsPerChannel; ++l) {
-        putU32(out, std::uint32_t(ch.lists[l].size()));
-        putList(out, ch.lists[l], songListValues(l));
-      }
+      for (int l = 0; l < kListsPerChannel; ++l) parts.lists[c][l] = orderedList(ch.lists[l]);
     }
-    putU32(out, std::uint32_t(globals_.size()));
-    out.insert(out.end(), globals_.begin(), globals_.end());
-    std::vector<std::uint8_t> bank = rawBank_;
+    parts.globals = globals_;
+    parts.patchBank = rawBank_;
     if (!patches_.empty()) {
-      std::uint32_t offset = std::uint32_t(4 * patches_.size());
+      std::vector<PatchProgram> programs;
       for (const PatchSource& p : patches_) {
-        putU32(bank, offset);
-        offset += std::uint32_t(90 + p.mods.size());
+        PatchProgram q;
+        std::copy(p.voice.begin(), p.voice.end(), q.voice.begin());
+        std::copy(p.channel.begin(), p.channel.end(), q.channel.begin());
+        q.limit = std::uint8_t(p.limit);
+        for (std::size_t m = 0; m < p.mods.size(); m += patch::kModEntryBytes)
+          q.mods.push_back({p.mods[m], p.mods[m + 1], p.mods[m + 2]});
+        programs.push_back(q);
       }
-      for (const PatchSource& p : patches_) {
-        bank.insert(bank.end(), p.voice.begin(), p.voice.end());
-        bank.insert(bank.end(), p.channel.begin(), p.channel.end());
-        bank.push_back(std::uint8_t(p.limit));
-        bank.push_back(std::uint8_t(p.mods.size() / 3));
-        bank.insert(bank.end(), p.mods.begin(), p.mods.end());
-      }
-      if (bank.size() > kMaxPatchBank) fail(patches_.back().where, "the patch bank is over 1048576 bytes");
+      parts.patchBank = writePatchBank(programs);
+      if (parts.patchBank.size() > kMaxPatchBank) fail(patches_.back().where, "the patch bank is over 1048576 bytes");
     }
-    putU32(out, std::uint32_t(bank.size()));
-    out.insert(out.end(), bank.begin(), bank.end());
-    std::vector<std::uint8_t> speech = rawSpeech_;
+    parts.speech = rawSpeech_;
     if (!texts_.empty()) {
-      std::uint32_t count = std::uint32_t(texts_.rbegin()->first + 1);
-      putU32(speech, count);
-      std::uint32_t offset = 4 + 4 * count;
-      std::vector<std::uint8_t> body;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        putU32(speech, offset + std::uint32_t(body.size()));
-        auto it = texts_.find(int(k));
-        if (it != texts_.end()) body.insert(body.end(), it->second.first.begin(), it->second.first.end());
-        body.push_back(0);
-      }
-      speech.insert(speech.end(), body.begin(), body.end());
-      if (speech.size() >= kNoTextsFrom) fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
+      std::vector<std::string> slots(std::size_t(texts_.rbegin()->first + 1));
+      for (const auto& [slot, text] : texts_) slots[std::size_t(slot)] = text.first;
+      parts.speech = writeSpeechTexts(slots);
+      if (parts.speech.size() >= kNoTextsFrom)
+        fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
     }
-    putU32(out, std::uint32_t(speech.size()));
-    out.insert(out.end(), speech.begin(), speech.end());
-    return out;
+    return writeSongImage(parts);
   }
 };
-
-std::string quoteText(const char* s) {
-  std::string out = "\"";
-  for (; *s; ++s) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 32 || c >= 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
-
-void dumpBytes(std::ostringstream& o, const char* word, const std::uint8_t* b, std::size_t n, std::size_t perLine,
-               const char* indent = "") {
-  for (std::size_t i = 0; i < n; i += perLine) {
-    o << indent << word;
-    for (std::size_t j = i; j < std::min(n, i + perLine); ++j) o << ' ' << int(b[j]);
-    o << '\n';
-  }
-}
-
-bool canonicalBank(const std::uint8_t* bank, std::uint32_t size) {
-  if (size < 4) return false;
-  std::uint32_t first = readU32(bank);
-  if (first == 0 || first % 4 != 0 || first > size) return false;
-  std::uint32_t count = first / 4;
-  std::uint64_t expected = first;
-  for (std::uint32_t p = 0; p < count; ++p) {
-    if (readU32(bank + 4 * p) != expected) return false;
-    if (expected + 90 > size) return false;
-    expected += 90 + 3u * bank[expected + 89];
-    if (expected > size) return false;
-  }
-  return expected == size;
-}
-
-bool canonicalSpeech(const SongImage& img) {
-  if (img.speechSize == 0) return true;
-  if (img.speechSize >= kNoTextsFrom || img.textCount == 0) return false;
-  std::uint64_t expected = 4 + 4ull * img.textCount;
-  for (std::uint32_t k = 0; k < img.textCount; ++k) {
-    if (readU32(img.speech + 4 + 4 * k) != expected) return false;
-    expected += std::strlen(img.texts[k]) + 1;
-  }
-  return expected == img.speechSize;
-}
 
 }  // namespace
 
 std::int64_t gridBeatsToTicks(double beats, std::uint32_t ticksPerQuarter, std::uint32_t microsecondsPerQuarter) {
-  double samplesPerTick = double(std::uint64_t(441) * microsecondsPerQuarter) / (double(ticksPerQuarter) * 10000.0);
-  return std::llround(beats * kGridBeatSamples / samplesPerTick);
+  return std::llround(beats * kGridBeatSamples / songSamplesPerTick(ticksPerQuarter, microsecondsPerQuarter));
 }
 
 std::string compileSongSource(const std::string& text, const std::string& file, std::vector<std::uint8_t>* image) {
@@ -920,82 +662,7 @@ std::string compileSongSource(const std::string& text, const std::string& file, 
     return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
   }
   SongImage check;
-  std::string problem = parseSongImage(image->data(), image->size(), &check);
-  if (!problem.empty()) return file + ": the compiled image does not check: " + problem;
+  std::string problem;
+  if (!parseSongImage(image->data(), image->size(), &check, &problem)) return file + ": the compiled image does not check: " + problem;
   return "";
-}
-
-std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text) {
-  SongImage img;
-  std::string problem = parseSongImage(data, size, &img);
-  if (!problem.empty()) return problem;
-  std::ostringstream o;
-  o << "# song image of " << size << " bytes; positions in ticks\n";
-  o << "ticks_per_quarter " << img.ticksPerQuarter << "\n";
-  o << "length_ticks " << img.lengthTicks << "\n";
-  std::uint64_t tick = 0;
-  for (std::uint32_t i = 0; i < img.tempo.count; ++i) {
-    tick += img.tempo.delta(i);
-    o << "tempo t" << tick << ' ' << img.tempo.tempo(i) << ' ' << int(img.tempo.signature(0, i)) << ' '
-      << int(img.tempo.signature(1, i)) << ' ' << int(img.tempo.signature(2, i)) << "\n";
-  }
-  if (img.globalsSize > 0) dumpBytes(o, "globals", img.globals, img.globalsSize, img.globalsSize);
-  if (img.patchBankSize > 0) {
-    if (canonicalBank(img.patchBank, img.patchBankSize)) {
-      std::uint32_t count = readU32(img.patchBank) / 4;
-      for (std::uint32_t p = 0; p < count; ++p) {
-        const std::uint8_t* prog = img.patchBank + readU32(img.patchBank + 4 * p);
-        o << "patch " << p << "\n";
-        dumpBytes(o, "voice", prog, 59, 59, "  ");
-        dumpBytes(o, "channel", prog + 59, 29, 29, "  ");
-        o << "  limit " << int(prog[88]) << "\n";
-        for (int m = 0; m < prog[89]; ++m)
-          o << "  mod " << int(prog[90 + 3 * m]) << ' ' << int(prog[91 + 3 * m]) << ' ' << int(prog[92 + 3 * m]) << "\n";
-        o << "end\n";
-      }
-    } else {
-      dumpBytes(o, "bank", img.patchBank, img.patchBankSize, 32);
-    }
-  }
-  if (canonicalSpeech(img)) {
-    for (std::uint32_t k = 0; k < img.textCount; ++k) o << "text " << k << ' ' << quoteText(img.texts[k]) << "\n";
-  } else {
-    dumpBytes(o, "speech_bytes", img.speech, img.speechSize, 32);
-  }
-  static const char* const kinds[kListsPerChannel] = {"on", "program", "bend", "cc 1", "cc 2", "cc 3", "cc 4",
-                                                      "cc 5", "cc 6", "cc 7"};
-  for (int c = 0; c < kSongChannels; ++c) {
-    const SongChannel& ch = img.channels[c];
-    if (!ch.used) continue;
-    o << "channel " << c << "\n";
-    for (int l : {int(kProgramList), 3, 4, 5, 6, 7, 8, 9, int(kBendList), int(kNoteList)}) {
-      const EventList& list = ch.lists[l];
-      std::uint64_t t = 0;
-      std::uint8_t value[2] = {0, 0};
-      for (std::uint32_t i = 0; i < list.count; ++i) {
-        t += list.delta(i);
-        for (int v = 0; v < songListValues(l); ++v) value[v] = std::uint8_t(value[v] + list.value(v, i));
-        o << "  " << kinds[l] << " t" << t << ' ' << int(value[0]);
-        if (songListValues(l) == 2) o << ' ' << int(value[1]);
-        o << "\n";
-      }
-    }
-    o << "end\n";
-  }
-  *text = o.str();
-  return "";
-}
-
-std::string embedSongImage(const std::vector<std::uint8_t>& image) {
-  std::ostringstream o;
-  o << "// Generated by vextal-song embed from the song source: the show's song image.\n";
-  o << "#include \"music/embedded_song.h\"\n\n";
-  o << "const std::uint8_t kEmbeddedSong[] = {";
-  for (std::size_t i = 0; i < image.size(); ++i) {
-    if (i % 20 == 0) o << "\n ";
-    o << ' ' << int(image[i]) << ',';
-  }
-  if (image.empty()) o << "0";
-  o << "\n};\nconst std::size_t kEmbeddedSongSize = " << image.size() << ";\n";
-  return o.str();
 }
