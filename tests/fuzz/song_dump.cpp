@@ -22,7 +22,7 @@ constexpr std::size_t kMaxImageBytes = 65536;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxImageBytes) return 0;
   SongImage image;
-  if (!parseSongImage(data, size, &image).empty()) return 0;
+  if (!parseSongImage(data, size, &image, nullptr)) return 0;
   std::string dump;
   if (!dumpSongImage(data, size, &dump).empty()) return 0;
   std::vector<std::uint8_t> again;

@@ -20,8 +20,7 @@ constexpr std::uint32_t kChunkFrames = 1000;  // not a multiple of the 128-frame
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxImageBytes) return 0;
   SongImage image;
-  const std::string error = parseSongImage(data, size, &image);
-  if (!error.empty()) return 0;
+  if (!parseSongImage(data, size, &image, nullptr)) return 0;
 
   // A fresh synthesizer per input, so a finding replays alone exactly as it ran.
   auto synth = std::make_unique<Synth>();

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   SongImage parsed;
-  const std::string refused = parseSongImage(image.data(), image.size(), &parsed);
-  if (!refused.empty()) fail("the parser refuses the compiled image:", refused);
+  std::string refused;
+  if (!parseSongImage(image.data(), image.size(), &parsed, &refused)) fail("the parser refuses the compiled image:", refused);
 
   std::string dump;
   const std::string dumpError = dumpSongImage(image.data(), image.size(), &dump);
