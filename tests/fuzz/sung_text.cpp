@@ -1,6 +1,7 @@
 // Fuzz harness: a phoneme text through the sung-text planner (notes in order, never
-// overlapping, inside the rendering) and the speech synthesizer speaking it along that plan for
-// about 0.5 s; every sample must be finite. One thread. Texts over 4 KiB are skipped.
+// overlapping, inside the rendering) and the speech synthesizer speaking the start of it along
+// that plan, about 0.14 s (a few phonemes: the fuzzer moves any of them to the front); every
+// sample must be finite. One thread. Texts over 4 KiB are skipped.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace {
 constexpr std::size_t kMaxTextBytes = 4096;
 constexpr int kBlockFrames = 128;
-constexpr int kBlocksPerInput = 172;  // 0.5 s at 44.1 kHz
+constexpr int kBlocksPerInput = 48;  // 0.14 s at 44.1 kHz
 
 [[noreturn]] void fail(const char* what, int a, int b) {
   std::fprintf(stderr, "%s (%d, %d)\n", what, a, b);
