@@ -388,8 +388,8 @@ class Compiler {
     ++playDepth_;
     // A pattern without lines adds nothing; its last (and latest) start must still be in range.
     if (it->second.second.empty()) roundTick(l[2], tickOfSample((at + double(times - 1) * every) * kGridBeatSamples));
-    for (long long i = 0; i < (it->second.second.empty() ? 0 : times); ++i) {
-      baseBeats_ = at + double(i) * every;
+    for (long long turn = 0; turn < (it->second.second.empty() ? 0 : times); ++turn) {
+      baseBeats_ = at + double(turn) * every;
       baseTick_ = roundTick(l[2], tickOfSample(baseBeats_ * kGridBeatSamples));
       for (const std::vector<Token>* line : it->second.second) {
         try {
