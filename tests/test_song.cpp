@@ -554,6 +554,11 @@ TEST(SongTool, TheDumpRefusesWhatSongSourceCannotWrite) {
          for (int i = 0; i < 257; ++i) b.note(1, kMaxDelta, 0, 0);
        },
        "channel 1 note list event 256 (tick 4311744255) is past the last tick"},
+      {"more events than a source may give",
+       [](ImageBuilder& b) {
+         for (std::size_t i = 0; i < kMaxSongEvents; ++i) b.note(1, 1, 0, 0);
+       },
+       "the image's 262149 events are over the 262144"},
   };
   for (const Case& c : cases) {
     ImageBuilder b = fullImage();

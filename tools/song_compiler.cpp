@@ -20,13 +20,6 @@ namespace {
 
 using namespace song_source;
 
-// What a source may expand to (patterns played many times): events over all lists, and the
-// image. The shipped song holds about 11 000 events in 56 KB; 262 144 events take 1.3 MB.
-constexpr std::size_t kMaxSongEvents = 1u << 18;
-constexpr std::size_t kMaxSongImageBytes = 16u << 20;
-// The last tick an event can stand at (the player counts ticks in 32 bits).
-constexpr std::uint64_t kLastTick = 0xFFFFFFFFu;
-
 // One beat of the pictures' grid at 135 BPM, in samples: 4/9 s.
 constexpr double kGridBeatSamples = show::kSampleRate * 4.0 / 9.0;
 static_assert(kGridBeatSamples == 19600.0, "the grid beat is 19 600 samples");
@@ -187,8 +180,8 @@ class Compiler {
   }
 
   std::uint64_t roundTick(const Token& t, double tick) const {
-    if (!(tick >= 0.0) || tick > double(kLastTick))
-      fail(t, "position is out of range (past tick " + std::to_string(kLastTick) + ")");
+    if (!(tick >= 0.0) || tick > double(kLastSongTick))
+      fail(t, "position is out of range (past tick " + std::to_string(kLastSongTick) + ")");
     return std::uint64_t(std::llround(tick));
   }
 
@@ -282,8 +275,8 @@ class Compiler {
   }
 
   static void checkTick(const Token& where, std::uint64_t tick) {
-    if (tick > kLastTick)
-      fail(where, "this event falls at tick " + std::to_string(tick) + ", past the last tick " + std::to_string(kLastTick));
+    if (tick > kLastSongTick)
+      fail(where, "this event falls at tick " + std::to_string(tick) + ", past the last tick " + std::to_string(kLastSongTick));
   }
 
   void addEvent(int channel, int list, const Token& where, std::uint64_t tick, int v0, int v1) {
@@ -622,7 +615,7 @@ class Compiler {
         for (const Event& e : list) last = std::max(last, e.tick);
     SongImageParts parts;
     parts.ticksPerQuarter = ticksPerQuarter_;
-    if (!lengthGiven_) lengthTicks_ = std::uint32_t(last);  // every tick is at most kLastTick
+    if (!lengthGiven_) lengthTicks_ = std::uint32_t(last);  // every tick is at most kLastSongTick
     parts.lengthTicks = lengthTicks_;
     std::uint64_t prev = 0;
     for (const TempoEvent& e : tempo_) {

@@ -74,9 +74,18 @@ bool canonicalSpeech(const SongImage& img) {
 }
 
 // What an accepted image may hold that song source cannot write: two tempo events on one tick,
-// a data value over 127, an event past the last tick. Returns "" or the first such thing.
+// a data value over 127, an event past the last tick, more events or bytes than a source may
+// give. Returns "" or the first such thing.
 std::string unwritable(const SongImage& img) {
-  constexpr std::uint64_t kLastTick = 0xFFFFFFFFu;
+  if (img.size > kMaxSongImageBytes)
+    return "the image's " + std::to_string(img.size) + " bytes are over the " + std::to_string(kMaxSongImageBytes) +
+           " that song source may give";
+  std::uint64_t events = 0;
+  for (const SongChannel& ch : img.channels)
+    for (const EventList& list : ch.lists) events += ch.used ? list.count : 0;
+  if (events > kMaxSongEvents)
+    return "the image's " + std::to_string(events) + " events are over the " + std::to_string(kMaxSongEvents) +
+           " that song source may give";
   std::uint64_t tick = 0;
   for (std::uint32_t i = 0; i < img.tempo.count; ++i) {
     tick += img.tempo.delta(i);
@@ -84,9 +93,9 @@ std::string unwritable(const SongImage& img) {
       return "tempo event " + std::to_string(i) + " is on tick " + std::to_string(tick) +
              " with the one before it, which song source cannot write (one tempo event a tick)";
   }
-  if (tick > kLastTick)
+  if (tick > kLastSongTick)
     return "the tempo track runs to tick " + std::to_string(tick) + ", past the last tick song source can write (" +
-           std::to_string(kLastTick) + ")";
+           std::to_string(kLastSongTick) + ")";
   static const char* const valueNames[kListsPerChannel][2] = {
       {"note", "velocity"}, {"program", ""}, {"first pitch-bend byte", "second pitch-bend byte"},
       {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}};
@@ -100,8 +109,8 @@ std::string unwritable(const SongImage& img) {
       for (std::uint32_t i = 0; i < list.count; ++i) {
         t += list.delta(i);
         const std::string event = name + " event " + std::to_string(i) + " (tick " + std::to_string(t) + ")";
-        if (t > kLastTick)
-          return event + " is past the last tick song source can write (" + std::to_string(kLastTick) + ")";
+        if (t > kLastSongTick)
+          return event + " is past the last tick song source can write (" + std::to_string(kLastSongTick) + ")";
         for (int v = 0; v < songListValues(l); ++v) {
           value[v] = std::uint8_t(value[v] + list.value(v, i));
           if (value[v] > 127)
