@@ -817,10 +817,10 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
       {"bank 4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
        "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nspeech_bytes 5 0 0 0\n",
        "e.song:2:1:", "speech texts: 5 offsets need 24 bytes"},
-      // Patterns expand to at most 262 144 events: the 131 073rd note (its third line) is one too many.
-      {"pattern p\n  note 1:1 60 100 t1\n  note 1:1:1/4 62 100 t1\n  note 1:1:1/2 64 100 t1\nend\n"
-       "channel 0\n  play p 1:1 100000 1\nend\n",
-       "e.song:4:3:", "the song has more than 262144 events, the most it may hold (in pattern p played at 7:3)"},
+      // A song holds at most 262 144 events: a pattern played too often is refused before it expands.
+      {"pattern p\n  note 1:1 60 100 t1\n  note 1:1:1/4 62,65 100 t1\n  cc 1 1:1:1/2 64\nend\n"
+       "channel 0\n  on t0 50 1\n  play p 1:1 100000 1\nend\n",
+       "e.song:8:3:", "playing pattern p 100000 times gives 700000 events, and with the 1 before it the song would have more than 262144"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;
@@ -828,6 +828,12 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
     EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.source << " -> " << error;
     EXPECT_NE(error.find(c.what), std::string::npos) << c.source << " -> " << error;
   }
+  // ... and a source written out that long: its 262 145th event.
+  std::string longSource = minimalBankLine() + "channel 0\n";
+  for (std::size_t i = 0; i <= kMaxSongEvents; ++i) longSource += "  on t" + std::to_string(i) + " 60 1\n";
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(compileSongSource(longSource + "end\n", "e.song", &bytes),
+            "e.song:262147:3: the song has more than 262144 events, the most it may hold");
 }
 
 }  // namespace

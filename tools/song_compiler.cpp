@@ -346,6 +346,17 @@ class Compiler {
     }
   }
 
+  // The events one turn of a pattern gives: two a note (on and off, each of a chord), one for
+  // every other line.
+  static std::uint64_t eventsOf(const std::vector<const std::vector<Token>*>& lines) {
+    std::uint64_t n = 0;
+    for (const std::vector<Token>* line : lines) {
+      const std::vector<Token>& l = *line;
+      n += l[0].text == "note" && l.size() > 2 ? 2 * (1 + std::count(l[2].text.begin(), l[2].text.end(), ',')) : 1;
+    }
+    return n;
+  }
+
   // play NAME BAR:BEAT[:N/D] [TIMES EVERY_BEATS] [shift SEMITONES]: the pattern's lines with its
   // positions counted from that grid position, repeated TIMES times EVERY_BEATS beats apart, its
   // notes moved by SEMITONES.
@@ -374,6 +385,13 @@ class Compiler {
       i += 2;
     }
     if (i != l.size()) fail(l[i], std::string("too many words; usage: ") + usage);
+    // Refused before it is expanded when the events it gives would pass the song's limit.
+    const std::uint64_t perTurn = eventsOf(it->second.second);
+    if (events_ + std::uint64_t(times) * perTurn > kMaxSongEvents)
+      fail(l[0], "playing pattern " + l[1].text + " " + std::to_string(times) + " times gives " +
+                     std::to_string(std::uint64_t(times) * perTurn) + " events, and with the " + std::to_string(events_) +
+                     " before it the song would have more than " + std::to_string(kMaxSongEvents) +
+                     ", the most it may hold");
     int savedShift = shift_;
     shift_ = shift;
     double savedBeats = baseBeats_;
