@@ -103,18 +103,20 @@ std::string unwritable(const SongImage& img) {
     if (!img.channels[c].used) continue;
     for (int l = 0; l < kListsPerChannel; ++l) {
       const EventList& list = img.channels[c].lists[l];
-      const std::string name = "channel " + std::to_string(c) + " " + songListName(l);
       std::uint64_t t = 0;
       std::uint8_t value[2] = {0, 0};
       for (std::uint32_t i = 0; i < list.count; ++i) {
         t += list.delta(i);
-        const std::string event = name + " event " + std::to_string(i) + " (tick " + std::to_string(t) + ")";
+        auto event = [&] {
+          return "channel " + std::to_string(c) + " " + songListName(l) + " event " + std::to_string(i) + " (tick " +
+                 std::to_string(t) + ")";
+        };
         if (t > kLastSongTick)
-          return event + " is past the last tick song source can write (" + std::to_string(kLastSongTick) + ")";
+          return event() + " is past the last tick song source can write (" + std::to_string(kLastSongTick) + ")";
         for (int v = 0; v < songListValues(l); ++v) {
           value[v] = std::uint8_t(value[v] + list.value(v, i));
           if (value[v] > 127)
-            return event + ": " + valueNames[l][v] + " " + std::to_string(value[v]) +
+            return event() + ": " + valueNames[l][v] + " " + std::to_string(value[v]) +
                    " is over 127, which song source cannot write (data bytes are 0..127)";
         }
       }
