@@ -14,12 +14,6 @@ using patch::kModCountByte;
 using patch::kModEntryBytes;
 using patch::kProgramHeaderBytes;
 
-bool blockFinite(const float* b, int count) {
-  float check = 0.0f;
-  for (int i = 0; i < count; ++i) check += b[i] * 0.0f;
-  return std::isfinite(check);
-}
-
 // The first fault of a patch bank, found without allocating (the audio thread walks banks too).
 struct BankFault {
   enum Kind { kNone, kEmpty, kEmptyTable, kTablePastEnd, kProgramPastEnd, kEntriesPastEnd } kind = kNone;
@@ -400,7 +394,7 @@ void Synth::computeBlock() {
     renderChannel(c, n);
     if (c == event::kSpeechChannel) speech_->process(channelBuffer_, n);
     effects_->processChannel(c, channelBuffer_, n, buses);
-    if (!blockFinite(channelBuffer_, 2 * n)) {
+    if (!dsp::allFinite(channelBuffer_, 2 * n)) {
       effects_->resetChannel(c);
       continue;
     }
@@ -411,7 +405,7 @@ void Synth::computeBlock() {
   masterDc_.process(master_, n, rc_.dcPole);
   masterEq_.process(master_, n);
   effects_->processMaster(master_, n);
-  if (!blockFinite(master_, 2 * n)) {
+  if (!dsp::allFinite(master_, 2 * n)) {
     effects_->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
@@ -519,17 +513,13 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     px[l] = voices_[group[l]].dcBlocker.previousIn;
     py[l] = voices_[group[l]].dcBlocker.previousOut;
   }
-  Lanes check = {};
-  for (int i = 0; i < n; ++i) {
-    dcBlockStep(laneA_[i], px, py, rc_.dcPole);
-    check += laneA_[i] * 0.0f;
-  }
+  for (int i = 0; i < n; ++i) dcBlockStep(laneA_[i], px, py, rc_.dcPole);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     vo.dcBlocker.previousIn = px[l];
     vo.dcBlocker.previousOut = py[l];
     float* a = voiceBlock_[group[l]];
     for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
-    voiceOk_[group[l]] = std::isfinite(check[l]);
+    voiceOk_[group[l]] = dsp::allFinite(a, n);
   }
 }

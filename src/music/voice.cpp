@@ -114,9 +114,7 @@ int Voice::filterKey() const {
 bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
   distortion.processMono(a, n);
   dcBlocker.processMono(a, n, rc.dcPole);
-  float check = 0.0f;
-  for (int i = 0; i < n; ++i) check += a[i] * 0.0f;
-  return std::isfinite(check);
+  return dsp::allFinite(a, n);
 }
 
 void Voice::mixInto(float* channel, const float* a, int n) {
