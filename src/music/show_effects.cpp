@@ -62,6 +62,67 @@ void ShowEffects::processChannel(int c, float* f, int n, const MixBuses& b) {
   }
 }
 
+bool ShowEffects::readsBuses(int c) const {
+  return channels_[c].auxAReceive != 0.0f || channels_[c].auxBReceive != 0.0f;
+}
+
+void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n) {
+  SideLanes px = {}, py = {};
+  for (int k = 0; k < count; ++k) {
+    for (int s = 0; s < 2; ++s) {
+      px[2 * k + s] = blockers[k]->side[s].previousIn;
+      py[2 * k + s] = blockers[k]->side[s].previousOut;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    SideLanes x = {};
+    for (int k = 0; k < count; ++k) {
+      x[2 * k] = frames[k][2 * i];
+      x[2 * k + 1] = frames[k][2 * i + 1];
+    }
+    lanes_[i] = x;
+  }
+  for (int i = 0; i < n; ++i) dcBlockStep(lanes_[i], px, py, rc_.dcPole);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < count; ++k) {
+      frames[k][2 * i] = lanes_[i][2 * k];
+      frames[k][2 * i + 1] = lanes_[i][2 * k + 1];
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    for (int s = 0; s < 2; ++s) {
+      blockers[k]->side[s].previousIn = px[2 * k + s];
+      blockers[k]->side[s].previousOut = py[2 * k + s];
+    }
+  }
+}
+
+// The same stages as processChannel for each channel, in the same order; only the channels are
+// interleaved (no receive: these chains read no bus).
+void ShowEffects::processChannels(const int* list, float* const* frames, int count, int n, const MixBuses&) {
+  for (int first = 0; first < count; first += kLaneChannels) {
+    const int m = count - first < kLaneChannels ? count - first : kLaneChannels;
+    const int* ch = list + first;
+    float* const* f = frames + first;
+    StereoDcBlocker* blockers[kLaneChannels];
+    for (int k = 0; k < m; ++k) blockers[k] = &channels_[ch[k]].dcBlocker1;
+    dcBlockLanes(blockers, f, m, n);
+    for (int k = 0; k < m; ++k) {
+      ChannelFx& fx = channels_[ch[k]];
+      fx.compressor.process(f[k], n);
+      fx.boost.process(f[k], n);
+      if (fx.effectOrder != 0) fx.chorus.processInPlace(f[k], n);
+      fx.distortion.processStereo(f[k], n);
+      blockers[k] = &fx.dcBlocker2;
+    }
+    dcBlockLanes(blockers, f, m, n);
+    for (int k = 0; k < m; ++k) {
+      ChannelFx& fx = channels_[ch[k]];
+      if (fx.effectOrder == 0) fx.chorus.processInPlace(f[k], n);
+    }
+  }
+}
+
 void ShowEffects::distributeChannel(int c, const float* f, int n, MixBuses& b) { channels_[c].distribute(f, n, b); }
 
 void ShowEffects::processSends(MixBuses& b, int n) {

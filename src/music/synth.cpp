@@ -389,16 +389,40 @@ void Synth::computeBlock() {
       if (voiceChannel_[v] >= 0 && !voices_[v].readsAuxBus()) list[count++] = v;
     renderVoices(list, count, n);
   }
+  // Channels that read no aux bus (neither their chain nor their voices) run their chains first,
+  // side by side; the others in channel order, after the lower channels have sent into the buses.
+  // Distribution into the buses and master stays in channel order.
+  bool early[kChannelCount] = {};
+  {
+    int list[kChannelCount];
+    float* frames[kChannelCount];
+    int count = 0;
+    for (int c = 0; c < kChannelCount; ++c) {
+      if (owned[c] == 0 || effects_->readsBuses(c)) continue;
+      bool aux = false;
+      for (int v = 0; v < kVoiceCount; ++v) aux = aux || (voiceChannel_[v] == c && voices_[v].readsAuxBus());
+      if (aux) continue;
+      early[c] = true;
+      renderChannel(c, n);
+      if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);
+      list[count] = c;
+      frames[count++] = channelBuffers_[c];
+    }
+    effects_->processChannels(list, frames, count, n, buses);
+  }
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
-    renderChannel(c, n);
-    if (c == event::kSpeechChannel) speech_->process(channelBuffer_, n);
-    effects_->processChannel(c, channelBuffer_, n, buses);
-    if (!dsp::allFinite(channelBuffer_, 2 * n)) {
+    float* frames = channelBuffers_[c];
+    if (!early[c]) {
+      renderChannel(c, n);
+      if (c == event::kSpeechChannel) speech_->process(frames, n);
+      effects_->processChannel(c, frames, n, buses);
+    }
+    if (!dsp::allFinite(frames, 2 * n)) {
       effects_->resetChannel(c);
       continue;
     }
-    effects_->distributeChannel(c, channelBuffer_, n, buses);
+    effects_->distributeChannel(c, frames, n, buses);
   }
 
   effects_->processSends(buses, n);
@@ -435,11 +459,12 @@ void Synth::renderVoices(const int* list, int count, int n) {
   }
 }
 
-// Mixes every voice of channel c into the channel buffer, in voice order. Voices that read an
+// Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
 // aux bus are rendered now, when the lower channels have sent into it; the others were rendered
 // before the channel loop.
 void Synth::renderChannel(int c, int n) {
-  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  float* channel = channelBuffers_[c];
+  std::memset(channel, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
   int list[kVoiceCount];
   int count = 0;
   for (int v = 0; v < kVoiceCount; ++v)
@@ -448,7 +473,7 @@ void Synth::renderChannel(int c, int n) {
   for (int v = 0; v < kVoiceCount; ++v) {
     if (voiceChannel_[v] != c) continue;
     if (voiceOk_[v]) {
-      voices_[v].mixInto(channelBuffer_, voiceBlock_[v], n);
+      voices_[v].mixInto(channel, voiceBlock_[v], n);
     } else {
       // Last line of defence: a voice gone non-finite is reset, freed and not heard.
       voices_[v] = Voice{};

@@ -85,7 +85,7 @@ class Synth {
 
   // Block buffers.
   VoiceScratch scratch_;
-  float channelBuffer_[2 * kMaxBlock] = {};
+  float channelBuffers_[kChannelCount][2 * kMaxBlock] = {};
   float reverbSend_[kMaxBlock] = {};
   float delaySend_[kMaxBlock] = {};
   float master_[2 * kMaxBlock] = {};
