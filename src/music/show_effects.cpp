@@ -74,19 +74,27 @@ void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* f
       py[2 * k + s] = blockers[k]->side[s].previousOut;
     }
   }
-  for (int i = 0; i < n; ++i) {
-    SideLanes x = {};
-    for (int k = 0; k < count; ++k) {
-      x[2 * k] = frames[k][2 * i];
-      x[2 * k + 1] = frames[k][2 * i + 1];
+  // Frames of slot k at lane 2k (left) and 2k + 1 (right); unused lanes stay zero.
+  constexpr int kWidth = 2 * kLaneChannels;
+  std::memset(laneFrames_, 0, sizeof(float) * kWidth * static_cast<std::size_t>(n));
+  for (int k = 0; k < count; ++k) {
+    const float* in = frames[k];
+    for (int i = 0; i < n; ++i) {
+      laneFrames_[kWidth * i + 2 * k] = in[2 * i];
+      laneFrames_[kWidth * i + 2 * k + 1] = in[2 * i + 1];
     }
-    lanes_[i] = x;
   }
-  for (int i = 0; i < n; ++i) dcBlockStep(lanes_[i], px, py, rc_.dcPole);
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < count; ++k) {
-      frames[k][2 * i] = lanes_[i][2 * k];
-      frames[k][2 * i + 1] = lanes_[i][2 * k + 1];
+    SideLanes x;
+    std::memcpy(&x, laneFrames_ + kWidth * i, sizeof x);
+    dcBlockStep(x, px, py, rc_.dcPole);
+    std::memcpy(laneFrames_ + kWidth * i, &x, sizeof x);
+  }
+  for (int k = 0; k < count; ++k) {
+    float* out = frames[k];
+    for (int i = 0; i < n; ++i) {
+      out[2 * i] = laneFrames_[kWidth * i + 2 * k];
+      out[2 * i + 1] = laneFrames_[kWidth * i + 2 * k + 1];
     }
   }
   for (int k = 0; k < count; ++k) {

@@ -49,6 +49,6 @@ class ShowEffects final : public SynthEffects {
   Compressor masterCompressor_;
   float globals_[kGlobalParamCount] = {};
   bool haveGlobals_ = false;
-  SideLanes lanes_[kMaxBlock] = {};
+  alignas(64) float laneFrames_[2 * kLaneChannels * kMaxBlock] = {};
 };
 
