@@ -2,6 +2,7 @@
 // responses, modulation routing, and the guards against overflow, division by zero and runaway
 // feedback. Runs on the test thread; each case renders well under a second of audio.
 #include <gtest/gtest.h>
+#include <array>
 
 #include <cmath>
 #include <limits>
@@ -414,14 +415,20 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
 }
 
 TEST(Filter, LanesMatchSingleFiltersBitForBit) {
-  for (int mode = 0; mode < 8; ++mode) {
+  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes).
+  std::vector<std::array<int, kLanes>> modeSets;
+  for (int mode = 0; mode < 8; ++mode) modeSets.push_back({mode, mode, mode, mode, mode, mode, mode, mode});
+  modeSets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+  modeSets.push_back({6, 1, 1, 3, 0, 7, 5, 2});
+  modeSets.push_back({7, 0, 0, 6, 0, 0, 0, 0});
+  for (const auto& modes : modeSets) {
     Filter single[kLanes], laned[kLanes];
     std::vector<float> in[kLanes], out[kLanes];
-    Lanes buf[300];
+    std::vector<float> buf(kLanes * 150);
     Filter* lanes[kLanes];
     for (int l = 0; l < kLanes; ++l) {
       single[l].reset();
-      single[l].updateParameters(static_cast<float>(mode), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
+      single[l].updateParameters(static_cast<float>(modes[l]), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
       laned[l] = single[l];
       lanes[l] = &laned[l];
       in[l].resize(300);
@@ -431,10 +438,11 @@ TEST(Filter, LanesMatchSingleFiltersBitForBit) {
     for (int block = 0; block < 2; ++block) {  // the state carries from block to block
       for (int l = 0; l < kLanes; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) buf[i][l] = in[l][150 * block + i];
-      processFilterLanes(lanes, buf, buf, 150);
+        for (int l = 0; l < kLanes; ++l) buf[kLanes * i + l] = in[l][150 * block + i];
+      processFilterLanes(lanes, buf.data(), buf.data(), 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) ASSERT_EQ(buf[i][l], out[l][150 * block + i]) << "mode " << mode << " lane " << l;
+        for (int l = 0; l < kLanes; ++l)
+          ASSERT_EQ(buf[kLanes * i + l], out[l][150 * block + i]) << "mode " << modes[l] << " lane " << l;
     }
   }
 }

@@ -438,25 +438,17 @@ void Synth::computeBlock() {
   }
 }
 
-// Renders the blocks of the given voices; voices whose filters share a key run their filters eight
-// at a time (the results are the same as one by one).
+// Renders the blocks of the given voices, eight at a time through the filter and DC blocker lanes
+// (the results are the same as one by one). Voices with a ladder filter come first, then those
+// with a state-variable filter, so that the slow ladder chains share as few groups as possible.
 void Synth::renderVoices(const int* list, int count, int n) {
-  bool grouped[kVoiceCount] = {};
-  for (int i = 0; i < count; ++i) {
-    if (grouped[i]) continue;
-    int group[kLanes];
-    group[0] = list[i];
-    int size = 1;
-    grouped[i] = true;
-    const int key = voices_[list[i]].filterKey();
-    for (int j = i + 1; j < count && size < kLanes; ++j) {
-      if (!grouped[j] && voices_[list[j]].filterKey() == key) {
-        group[size++] = list[j];
-        grouped[j] = true;
-      }
-    }
-    renderVoiceGroup(group, size, n);
-  }
+  int sorted[kVoiceCount];
+  int size = 0;
+  for (int cost = 2; cost >= 0; --cost)
+    for (int i = 0; i < count; ++i)
+      if (voices_[list[i]].filterCost() == cost) sorted[size++] = list[i];
+  for (int first = 0; first < size; first += kLanes)
+    renderVoiceGroup(sorted + first, size - first < kLanes ? size - first : kLanes, n);
 }
 
 // Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
@@ -491,37 +483,62 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     voiceOk_[group[0]] = vo.renderShaping(voiceBlock_[group[0]], n, rc_);
     return;
   }
-  Voice& first = voices_[group[0]];
+  // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
+  const std::size_t laneBytes = sizeof(float) * kLanes * static_cast<std::size_t>(n);
+  std::memset(laneIn_, 0, laneBytes);
+  for (int l = 0; l < size; ++l) {
+    const float* a = voiceBlock_[group[l]];
+    for (int i = 0; i < n; ++i) laneIn_[kLanes * i + l] = a[i];
+  }
+  for (auto& spare : spareFilters_) {
+    spare = Filter{};
+    spare.mode = 0;
+  }
   Filter* f1[kLanes];
   Filter* f2[kLanes];
-  Lanes g1 = {}, g2 = {};
-  for (int k = 0; k < 2; ++k) {
-    spareFilters_[k] = first.filter[k];
-    spareFilters_[k].reset();
-  }
+  int routing[kLanes] = {};
+  bool second = false;
   for (int l = 0; l < kLanes; ++l) {
-    if (l < size) {
-      Voice& vo = voices_[group[l]];
-      f1[l] = &vo.filter[0];
+    f1[l] = &spareFilters_[0];
+    f2[l] = &spareFilters_[1];
+    if (l >= size) continue;
+    Voice& vo = voices_[group[l]];
+    f1[l] = &vo.filter[0];
+    routing[l] = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
+    if (routing[l] != 0) {
       f2[l] = &vo.filter[1];
-      g1[l] = vo.gain1;
-      g2[l] = vo.gain2;
-      const float* a = voiceBlock_[group[l]];
-      for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
-    } else {
-      f1[l] = &spareFilters_[0];
-      f2[l] = &spareFilters_[1];
-      for (int i = 0; i < n; ++i) laneA_[i][l] = 0.0f;
+      second = true;
     }
   }
-  if (first.filterKey() != 0) {
-    if (first.routing == 2) {
-      processFilterLanes(f2, laneA_, laneB_, n);
-      processFilterLanes(f1, laneA_, laneA_, n);
-      for (int i = 0; i < n; ++i) laneA_[i] = laneA_[i] * g1 + laneB_[i] * g2;
-    } else {
-      processFilterLanes(f1, laneA_, laneA_, n);
-      if (first.routing == 1) processFilterLanes(f2, laneA_, laneA_, n);
+  // Filter 1 alone; or filter 2 after it (routing 1); or both on the input, mixed by the balance
+  // (routing 2).
+  processFilterLanes(f1, laneIn_, laneA_, n);
+  if (second) {
+    LaneMask serial, parallel;
+    Lanes g1 = {}, g2 = {};
+    for (int l = 0; l < kLanes; ++l) {
+      serial[l] = routing[l] == 1 ? -1 : 0;
+      parallel[l] = routing[l] == 2 ? -1 : 0;
+      if (l < size) {
+        g1[l] = voices_[group[l]].gain1;
+        g2[l] = voices_[group[l]].gain2;
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      Lanes x, y1;
+      std::memcpy(&x, laneIn_ + kLanes * i, sizeof x);
+      std::memcpy(&y1, laneA_ + kLanes * i, sizeof y1);
+      const Lanes in2 = serial ? y1 : x;
+      std::memcpy(laneB_ + kLanes * i, &in2, sizeof in2);
+    }
+    processFilterLanes(f2, laneB_, laneB_, n);
+    for (int i = 0; i < n; ++i) {
+      Lanes y1, y2;
+      std::memcpy(&y1, laneA_ + kLanes * i, sizeof y1);
+      std::memcpy(&y2, laneB_ + kLanes * i, sizeof y2);
+      Lanes y = serial ? y2 : y1;
+      y = parallel ? y1 * g1 + y2 * g2 : y;
+      std::memcpy(laneA_ + kLanes * i, &y, sizeof y);
     }
   }
   // Distortion per voice (its modes differ and some keep state), then the DC blockers together.
@@ -529,22 +546,27 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     Voice& vo = voices_[group[l]];
     if ((vo.distortion.mode & 15) == 0) continue;
     float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
     vo.distortion.processMono(a, n);
-    for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+    for (int i = 0; i < n; ++i) laneA_[kLanes * i + l] = a[i];
   }
   Lanes px = {}, py = {};
   for (int l = 0; l < size; ++l) {
     px[l] = voices_[group[l]].dcBlocker.previousIn;
     py[l] = voices_[group[l]].dcBlocker.previousOut;
   }
-  for (int i = 0; i < n; ++i) dcBlockStep(laneA_[i], px, py, rc_.dcPole);
+  for (int i = 0; i < n; ++i) {
+    Lanes x;
+    std::memcpy(&x, laneA_ + kLanes * i, sizeof x);
+    dcBlockStep(x, px, py, rc_.dcPole);
+    std::memcpy(laneA_ + kLanes * i, &x, sizeof x);
+  }
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     vo.dcBlocker.previousIn = px[l];
     vo.dcBlocker.previousOut = py[l];
     float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
+    for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
     voiceOk_[group[l]] = dsp::allFinite(a, n);
   }
 }

@@ -92,11 +92,13 @@ class Synth {
   float auxA_[2 * kMaxBlock] = {};
   float auxB_[2 * kMaxBlock] = {};
 
-  // Per-voice blocks of this block's voices, and lane buffers for grouped filters.
+  // Per-voice blocks of this block's voices, and lane buffers for grouped filters (frame i of
+  // lane l at [kLanes * i + l]).
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
-  Lanes laneA_[kMaxBlock] = {};
-  Lanes laneB_[kMaxBlock] = {};
+  alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneA_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneB_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;

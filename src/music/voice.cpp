@@ -106,9 +106,11 @@ void Voice::renderFilters(float* a, float* b, int n) {
   }
 }
 
-int Voice::filterKey() const {
-  const int r = (routing == 1 || routing == 2) ? routing : 0;
-  return r * 64 + (filter[0].mode & 7) * 8 + (r ? (filter[1].mode & 7) : 0);
+int Voice::filterCost() const {
+  const auto cost = [](int mode) { return (mode & 7) == 0 ? 0 : ((mode & 7) < 6 ? 1 : 2); };
+  const int first = cost(filter[0].mode);
+  const int second = routing == 1 || routing == 2 ? cost(filter[1].mode) : 0;
+  return first > second ? first : second;
 }
 
 bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {

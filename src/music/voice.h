@@ -56,8 +56,8 @@ class Voice {
   void renderFilters(float* a, float* scratch, int n);
   bool renderShaping(float* a, int n, const RateConstants& rc);
   void mixInto(float* channel, const float* a, int n);
-  // Voices with equal keys run their filters with the same kernels.
-  int filterKey() const;
+  // The slowest filter kernel the voice runs: 2 a ladder, 1 a state-variable filter, 0 none.
+  int filterCost() const;
   // An oscillator in aux-input mode: the voice must render after the lower channels.
   bool readsAuxBus() const {
     for (const auto& o : osc)
