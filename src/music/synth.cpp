@@ -481,6 +481,7 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     Voice& vo = voices_[group[0]];
     vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);
     voiceOk_[group[0]] = vo.renderShaping(voiceBlock_[group[0]], n, rc_);
+    vo.applyAmplitude(voiceBlock_[group[0]], n);
     return;
   }
   // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
@@ -541,7 +542,13 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
       std::memcpy(laneA_ + kLanes * i, &y, sizeof y);
     }
   }
-  // Distortion per voice (its modes differ and some keep state), then the DC blockers together.
+  shapeLanes(group, size, n);
+}
+
+// Distortion (per voice: its modes differ and some keep state), then the DC blockers and the
+// amplitude ramps of a group together, from laneA_ into the voice blocks. The finite check reads
+// the block before the amplitude, as the single path does.
+void Synth::shapeLanes(const int* group, int size, int n) {
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     if ((vo.distortion.mode & 15) == 0) continue;
@@ -550,23 +557,32 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     vo.distortion.processMono(a, n);
     for (int i = 0; i < n; ++i) laneA_[kLanes * i + l] = a[i];
   }
-  Lanes px = {}, py = {};
+  Lanes px = {}, py = {}, amp = {}, step = {};
   for (int l = 0; l < size; ++l) {
-    px[l] = voices_[group[l]].dcBlocker.previousIn;
-    py[l] = voices_[group[l]].dcBlocker.previousOut;
+    const Voice& vo = voices_[group[l]];
+    px[l] = vo.dcBlocker.previousIn;
+    py[l] = vo.dcBlocker.previousOut;
+    amp[l] = vo.amplitude;
+    step[l] = vo.amplitudeStep;
   }
+  LaneMask bad = {};
+  const Lanes zero = {};
   for (int i = 0; i < n; ++i) {
     Lanes x;
     std::memcpy(&x, laneA_ + kLanes * i, sizeof x);
     dcBlockStep(x, px, py, rc_.dcPole);
+    bad |= (x - x) != zero;  // NaN for an infinite or NaN sample
+    x = x * amp;
+    amp += step;
     std::memcpy(laneA_ + kLanes * i, &x, sizeof x);
   }
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     vo.dcBlocker.previousIn = px[l];
     vo.dcBlocker.previousOut = py[l];
+    vo.amplitude = amp[l];
     float* a = voiceBlock_[group[l]];
     for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
-    voiceOk_[group[l]] = dsp::allFinite(a, n);
+    voiceOk_[group[l]] = bad[l] == 0;
   }
 }

@@ -56,6 +56,7 @@ class Synth {
   void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n);
   void renderVoiceGroup(const int* group, int size, int n);
+  void shapeLanes(const int* group, int size, int n);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
@@ -92,7 +93,7 @@ class Synth {
   float auxA_[2 * kMaxBlock] = {};
   float auxB_[2 * kMaxBlock] = {};
 
-  // Per-voice blocks of this block's voices, and lane buffers for grouped filters (frame i of
+  // Per-voice blocks of this block's voices (after the amplitude ramp), and lane buffers for grouped filters (frame i of
   // lane l at [kLanes * i + l]).
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};

@@ -119,23 +119,30 @@ bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
   return dsp::allFinite(a, n);
 }
 
-void Voice::mixInto(float* channel, const float* a, int n) {
-  constexpr float e = dsp::kEpsilon;
+void Voice::applyAmplitude(float* a, int n) {
   float amp = amplitude;
-  const float step = amplitudeStep, pl = panLeft, pr = panRight;
+  const float step = amplitudeStep;
   for (int i = 0; i < n; ++i) {
-    const float v = a[i] * amp;
+    a[i] = a[i] * amp;
     amp += step;
-    channel[2 * i] += v * pl + e;
-    channel[2 * i + 1] += v * pr + e;
   }
   amplitude = amp;
+}
+
+void Voice::mixInto(float* channel, const float* a, int n) const {
+  constexpr float e = dsp::kEpsilon;
+  const float pl = panLeft, pr = panRight;
+  for (int i = 0; i < n; ++i) {
+    channel[2 * i] += a[i] * pl + e;
+    channel[2 * i + 1] += a[i] * pr + e;
+  }
 }
 
 bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstants& rc) {
   renderOscillators(s.a, n, s.auxA, s.auxB);
   renderFilters(s.a, s.b, n);
   if (!renderShaping(s.a, n, rc)) return false;
+  applyAmplitude(s.a, n);
   mixInto(channel, s.a, n);
   return true;
 }

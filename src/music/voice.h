@@ -51,11 +51,13 @@ class Voice {
 
   // The same render in stages, so the engine can run the filters of several voices together:
   // oscillators onto a cleared block; the filters by routing (scratch: n floats); distortion and
-  // DC blocker, returning false when the block is non-finite; the amplitude ramp and panning.
+  // DC blocker, returning false when the block is non-finite; the amplitude ramp in place; the
+  // panning into the channel.
   void renderOscillators(float* a, int n, const float* auxA, const float* auxB);
   void renderFilters(float* a, float* scratch, int n);
   bool renderShaping(float* a, int n, const RateConstants& rc);
-  void mixInto(float* channel, const float* a, int n);
+  void applyAmplitude(float* a, int n);
+  void mixInto(float* channel, const float* a, int n) const;
   // The slowest filter kernel the voice runs: 2 a ladder, 1 a state-variable filter, 0 none.
   int filterCost() const;
   // An oscillator in aux-input mode: the voice must render after the lower channels.
