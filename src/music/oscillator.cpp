@@ -3,6 +3,7 @@
 #include "music/oscillator.h"
 
 #include <cmath>
+#include <cstring>
 #include "dsp/dsp_math.h"
 #include "music/patch_layout.h"
 
@@ -45,42 +46,83 @@ inline void put(float& sample, float r, bool ring) {
   if (ring) sample *= r; else sample = r;
 }
 
+// Four samples at a time on vectors where a block's samples do not depend on each other (saw,
+// pulse, sine): the same operations per sample as one by one, each lane taking its own case.
+typedef float F4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+typedef std::uint32_t U4 __attribute__((vector_size(16)));
+
+inline F4 ramp4(U4 u) { return __builtin_convertvector((I4)(u >> 9), F4) * (1.0f / 8388608.0f); }
+
 template <bool Ring>
-void renderSaw(Oscillator& o, float* buf, int n) {
-  // Comparisons use the colour without its low 9 bits, so that "below the colour" is never true
-  // when the colour's float value c is 0 (no division by c then).
-  const std::uint32_t cm = o.colour & ~0x1FFu;
-  const float c = dsp::ramp(cm);
-  const float v = o.volume;
-  const float f = dsp::ramp(o.increment);
-  const float invF = 1.0f / f;
-  const float A = -v / (1.0f - c);
-  const float B = c > 0.0f ? v / c : 0.0f;
-  std::uint32_t ph = o.phase;
-  const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+inline void apply4(float* sample, F4 r) {
+  F4 s;
+  std::memcpy(&s, sample, sizeof s);
+  if (Ring) s *= r; else s += r;
+  std::memcpy(sample, &s, sizeof s);
+}
+
+// The saw's wrap and colour cases of a phase: bit 2 the previous phase below the colour, bit 1
+// the phase wrapped, bit 0 the phase below the colour.
+struct SawShape {
+  std::uint32_t cm;
+  float c, v, f, invF, A, B;
+  explicit SawShape(const Oscillator& o) {
+    // Comparisons use the colour without its low 9 bits, so that "below the colour" is never true
+    // when the colour's float value c is 0 (no division by c then).
+    cm = o.colour & ~0x1FFu;
+    c = dsp::ramp(cm);
+    v = o.volume;
+    f = dsp::ramp(o.increment);
+    invF = 1.0f / f;
+    A = -v / (1.0f - c);
+    B = c > 0.0f ? v / c : 0.0f;
+  }
+  float sample(std::uint32_t ph, std::uint32_t inc) const {
     const std::uint32_t prev = ph - inc;
     const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
     const float p = dsp::ramp(ph);
     const float x = p - c;
-    float r;
     // The steady cases first: they hold for all but the samples around the wrap and the colour.
-    if (k == 0 || k == 6) {
-      r = v + A * (2.0f * x - f);
-    } else if (k == 5 || k == 1) {
-      r = v + B * (2.0f * x - f);
-    } else if (k == 2) {
-      r = v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
-    } else if (k == 3) {
+    if (k == 0 || k == 6) return v + A * (2.0f * x - f);
+    if (k == 5 || k == 1) return v + B * (2.0f * x - f);
+    if (k == 2) return v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+    if (k == 3) {
       const float t = 1.0f + x - f;
-      r = v - (A * t * t - B * x * x + v) * invF;
-    } else if (k == 4) {
-      const float t = x - f;
-      r = v + (A * x * x - B * t * t) * invF;
-    } else {
-      r = v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+      return v - (A * t * t - B * x * x + v) * invF;
     }
-    apply(buf[i], r, Ring);
+    if (k == 4) {
+      const float t = x - f;
+      return v + (A * x * x - B * t * t) * invF;
+    }
+    return v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+  }
+};
+
+template <bool Ring>
+void renderSaw(Oscillator& o, float* buf, int n) {
+  const SawShape s(o);
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const U4 p4 = ph + offsets;
+    const I4 below = p4 < s.cm, wrapped = p4 < inc, prevBelow = (p4 - inc) < s.cm;
+    const I4 rise = below & ~wrapped;                     // cases 1 and 5
+    const I4 fall = ~below & ~(wrapped ^ prevBelow);      // cases 0 and 6
+    const I4 other = ~(rise | fall);
+    if ((other[0] | other[1] | other[2] | other[3]) != 0) {
+      for (int j = 0; j < 4; ++j) apply(buf[i + j], s.sample(ph + static_cast<std::uint32_t>(j) * inc, inc), Ring);
+    } else {
+      const F4 t = 2.0f * (ramp4(p4) - s.c) - s.f;
+      const F4 down = s.v + s.A * t, up = s.v + s.B * t;
+      apply4<Ring>(buf + i, rise ? up : down);
+    }
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
+    apply(buf[i], s.sample(ph, inc), Ring);
     ph += inc;
   }
   o.phase = ph;
@@ -97,7 +139,23 @@ void renderPulse(Oscillator& o, float* buf, int n) {
   const float k2 = (2.0f * c - 2.0f) * vf + v;
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const U4 p4 = ph + offsets;
+    const I4 k = (((p4 - inc) < cm) & 4) | ((p4 < inc) & 2) | ((p4 < cm) & 1);
+    const F4 p = ramp4(p4);
+    const F4 zero = {};
+    F4 r = zero + k2;  // case 6
+    r = (k == 0) | (k == 7) ? zero - v : r;
+    r = (k == 5) | (k == 1) ? zero + v : r;
+    r = k == 2 ? zero + k1 : r;
+    r = k == 3 ? 2.0f * p * vf - v : r;
+    r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    apply4<Ring>(buf + i, r);
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     const std::uint32_t prev = ph - inc;
     const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
     float r;
@@ -126,7 +184,17 @@ void renderSine(Oscillator& o, float* buf, int n) {
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
   constexpr float kScale = dsp::kPi / 2147483648.0f;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    U4 q = ph + offsets + 0x40000000u;
+    q = (I4)q < 0 ? ~q : q;
+    const F4 y = __builtin_convertvector((I4)(q & 0x7FFFFFFFu), F4) * kScale - 0.5f * dsp::kPi;
+    const F4 y2 = y * y;
+    apply4<Ring>(buf + i, v * (y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f - 0.00018542f * y2)))));
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     std::uint32_t q = ph + 0x40000000u;
     if (q & 0x80000000u) q = ~q;
     const float y = static_cast<float>(q & 0x7FFFFFFFu) * kScale - 0.5f * dsp::kPi;
