@@ -19,19 +19,18 @@ inline int kernelOf(int mode) {
 // kernel, zero on the others (whose results are never taken).
 #define GATHER(name, field, kernel)                                                \
   Lanes name;                                                                      \
-  for (int l = 0; l < kLanes; ++l) name[l] = kernelOf(f[l]->mode) == (kernel) ? f[l]->field : 0.0f
+  for (int l = 0; l < kLanes; ++l) name.set(l, kernelOf(f[l]->mode) == (kernel) ? f[l]->field : 0.0f)
 #define SCATTER(name, field, kernel) \
   for (int l = 0; l < kLanes; ++l)   \
-    if (kernelOf(f[l]->mode) == (kernel)) f[l]->field = name[l]
+    if (kernelOf(f[l]->mode) == (kernel)) f[l]->field = name.get(l)
 
 template <bool Svf, bool Ladder>
 void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
   LaneMask is[8];
   for (int m = 0; m < 8; ++m)
-    for (int l = 0; l < kLanes; ++l) is[m][l] = (f[l]->mode & 7) == m ? -1 : 0;
-  const Lanes zero = {};
-  const Lanes e = zero + dsp::kEpsilon;
-  const Lanes s2 = zero + 1.41421356f, ns2 = zero - 1.41421356f, third = zero + 0.16666667f;
+    for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
+  const Lanes e = Lanes::splat(dsp::kEpsilon);
+  const Lanes s2 = Lanes::splat(1.41421356f), ns2 = Lanes::splat(-1.41421356f), third = Lanes::splat(0.16666667f);
   GATHER(fr, freq, kSvf);
   GATHER(dm, damp, kSvf);
   GATHER(low, low, kSvf);
@@ -45,8 +44,7 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
   GATHER(b4, b4, kLadder);
   GATHER(li, ladderIn, kLadder);
   for (int i = 0; i < n; ++i) {
-    Lanes x;
-    std::memcpy(&x, in + kLanes * i, sizeof x);
+    const Lanes x = Lanes::load(in + kLanes * i);
     Lanes y = x;
     if (Svf) {
       const Lanes X = x + e;
@@ -56,11 +54,11 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
       low += fr * band;
       h = X - dm * band - low;
       band += fr * h;
-      y = is[1] ? low : y;
-      y = is[2] ? band : y;
-      y = is[3] ? h : y;
-      y = is[4] ? h + low : y;
-      y = is[5] ? h + band + low : y;
+      y = select(is[1], low, y);
+      y = select(is[2], band, y);
+      y = select(is[3], h, y);
+      y = select(is[4], h + low, y);
+      y = select(is[5], h + band + low, y);
     }
     if (Ladder) {
       for (int pass = 0; pass < 2; ++pass) {
@@ -69,8 +67,8 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
         const Lanes n2 = (n1 + b1) * P + b2 * K;
         const Lanes n3 = (n2 + b2) * P + b3 * K;
         Lanes n4 = (n3 + b3) * P + b4 * K;
-        n4 = n4 > s2 ? s2 : n4;
-        n4 = n4 < ns2 ? ns2 : n4;
+        n4 = select(n4 > s2, s2, n4);
+        n4 = select(n4 < ns2, ns2, n4);
         n4 = n4 - third * n4 * n4 * n4 - e;
         b1 = n1;
         b2 = n2;
@@ -78,10 +76,10 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
         b4 = n4;
         li = x;
       }
-      y = is[6] ? b4 : y;
-      y = is[7] ? x - b4 : y;
+      y = select(is[6], b4, y);
+      y = select(is[7], x - b4, y);
     }
-    std::memcpy(out + kLanes * i, &y, sizeof y);
+    y.store(out + kLanes * i);
   }
   SCATTER(low, low, kSvf);
   SCATTER(band, band, kSvf);

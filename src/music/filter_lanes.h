@@ -1,14 +1,12 @@
 // Eight filters run side by side, one voice per vector lane, so that the long per-sample feedback
-// chains of eight voices overlap (as two 4-wide halves without AVX). Each lane keeps its own mode:
+// chains of eight voices overlap Each lane keeps its own mode:
 // the state-variable and ladder kernels run on every lane when any lane needs them and each lane
 // takes its own output, so the results are bit-identical to Filter::process lane by lane (same
 // operations, no contraction). Audio thread. Uses GCC/Clang vector extensions.
 #pragma once
 #include "music/filter.h"
+#include "music/lanes.h"
 
-constexpr int kLanes = 8;
-typedef float Lanes __attribute__((vector_size(4 * kLanes)));
-typedef int LaneMask __attribute__((vector_size(4 * kLanes)));
 
 // f: kLanes filters, any modes (mode 0 passes a lane through untouched; unused lanes may point at
 // a spare filter of mode 0). in/out: n frames of kLanes floats, frame i at [kLanes * i]

@@ -515,31 +515,25 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
   // (routing 2).
   processFilterLanes(f1, laneIn_, laneA_, n);
   if (second) {
-    LaneMask serial, parallel;
+    LaneMask serial = {}, parallel = {};
     Lanes g1 = {}, g2 = {};
     for (int l = 0; l < kLanes; ++l) {
-      serial[l] = routing[l] == 1 ? -1 : 0;
-      parallel[l] = routing[l] == 2 ? -1 : 0;
+      serial.set(l, routing[l] == 1);
+      parallel.set(l, routing[l] == 2);
       if (l < size) {
-        g1[l] = voices_[group[l]].gain1;
-        g2[l] = voices_[group[l]].gain2;
+        g1.set(l, voices_[group[l]].gain1);
+        g2.set(l, voices_[group[l]].gain2);
       }
     }
     for (int i = 0; i < n; ++i) {
-      Lanes x, y1;
-      std::memcpy(&x, laneIn_ + kLanes * i, sizeof x);
-      std::memcpy(&y1, laneA_ + kLanes * i, sizeof y1);
-      const Lanes in2 = serial ? y1 : x;
-      std::memcpy(laneB_ + kLanes * i, &in2, sizeof in2);
+      const Lanes x = Lanes::load(laneIn_ + kLanes * i), y1 = Lanes::load(laneA_ + kLanes * i);
+      select(serial, y1, x).store(laneB_ + kLanes * i);
     }
     processFilterLanes(f2, laneB_, laneB_, n);
     for (int i = 0; i < n; ++i) {
-      Lanes y1, y2;
-      std::memcpy(&y1, laneA_ + kLanes * i, sizeof y1);
-      std::memcpy(&y2, laneB_ + kLanes * i, sizeof y2);
-      Lanes y = serial ? y2 : y1;
-      y = parallel ? y1 * g1 + y2 * g2 : y;
-      std::memcpy(laneA_ + kLanes * i, &y, sizeof y);
+      const Lanes y1 = Lanes::load(laneA_ + kLanes * i), y2 = Lanes::load(laneB_ + kLanes * i);
+      const Lanes y = select(serial, y2, y1);
+      select(parallel, y1 * g1 + y2 * g2, y).store(laneA_ + kLanes * i);
     }
   }
   shapeLanes(group, size, n);
@@ -560,29 +554,28 @@ void Synth::shapeLanes(const int* group, int size, int n) {
   Lanes px = {}, py = {}, amp = {}, step = {};
   for (int l = 0; l < size; ++l) {
     const Voice& vo = voices_[group[l]];
-    px[l] = vo.dcBlocker.previousIn;
-    py[l] = vo.dcBlocker.previousOut;
-    amp[l] = vo.amplitude;
-    step[l] = vo.amplitudeStep;
+    px.set(l, vo.dcBlocker.previousIn);
+    py.set(l, vo.dcBlocker.previousOut);
+    amp.set(l, vo.amplitude);
+    step.set(l, vo.amplitudeStep);
   }
   LaneMask bad = {};
   const Lanes zero = {};
   for (int i = 0; i < n; ++i) {
-    Lanes x;
-    std::memcpy(&x, laneA_ + kLanes * i, sizeof x);
+    Lanes x = Lanes::load(laneA_ + kLanes * i);
     dcBlockStep(x, px, py, rc_.dcPole);
     bad |= (x - x) != zero;  // NaN for an infinite or NaN sample
     x = x * amp;
     amp += step;
-    std::memcpy(laneA_ + kLanes * i, &x, sizeof x);
+    x.store(laneA_ + kLanes * i);
   }
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
-    vo.dcBlocker.previousIn = px[l];
-    vo.dcBlocker.previousOut = py[l];
-    vo.amplitude = amp[l];
+    vo.dcBlocker.previousIn = px.get(l);
+    vo.dcBlocker.previousOut = py.get(l);
+    vo.amplitude = amp.get(l);
     float* a = voiceBlock_[group[l]];
     for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
-    voiceOk_[group[l]] = bad[l] == 0;
+    voiceOk_[group[l]] = !bad.get(l);
   }
 }

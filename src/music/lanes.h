@@ -1,0 +1,69 @@
+// Eight float lanes, one voice each, as two native 4-wide vectors, and their comparison masks.
+// Plain element-wise IEEE operations (no contraction), so every lane computes exactly what the
+// scalar code computes. GCC/Clang vector extensions: without AVX an 8-wide vector type would have
+// its comparisons and selects split into scalar steps, which two explicit halves avoid. Header only.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+constexpr int kLanes = 8;
+
+struct Lanes {
+  typedef float Quad __attribute__((vector_size(16)));
+  Quad lo, hi;
+
+  static Lanes splat(float v) { return {Quad{} + v, Quad{} + v}; }
+  static Lanes load(const float* p) {
+    Lanes r;
+    std::memcpy(&r.lo, p, sizeof r.lo);
+    std::memcpy(&r.hi, p + 4, sizeof r.hi);
+    return r;
+  }
+  void store(float* p) const {
+    std::memcpy(p, &lo, sizeof lo);
+    std::memcpy(p + 4, &hi, sizeof hi);
+  }
+  float get(int l) const { return l < 4 ? lo[l] : hi[l - 4]; }
+  void set(int l, float v) {
+    if (l < 4) lo[l] = v; else hi[l - 4] = v;
+  }
+};
+
+struct LaneMask {
+  typedef std::int32_t Quad __attribute__((vector_size(16)));
+  Quad lo, hi;
+
+  bool get(int l) const { return (l < 4 ? lo[l] : hi[l - 4]) != 0; }
+  void set(int l, bool on) {
+    if (l < 4) lo[l] = on ? -1 : 0; else hi[l - 4] = on ? -1 : 0;
+  }
+  LaneMask& operator|=(const LaneMask& b) {
+    lo |= b.lo;
+    hi |= b.hi;
+    return *this;
+  }
+};
+
+#define VEXTAL_LANE_OP(op)                                                                          \
+  inline Lanes operator op(const Lanes& a, const Lanes& b) { return {a.lo op b.lo, a.hi op b.hi}; } \
+  inline Lanes operator op(const Lanes& a, float b) { return {a.lo op b, a.hi op b}; }              \
+  inline Lanes operator op(float a, const Lanes& b) { return {a op b.lo, a op b.hi}; }              \
+  inline Lanes& operator op##=(Lanes& a, const Lanes& b) { return a = a op b; }                     \
+  inline Lanes& operator op##=(Lanes& a, float b) { return a = a op b; }
+VEXTAL_LANE_OP(+)
+VEXTAL_LANE_OP(-)
+VEXTAL_LANE_OP(*)
+VEXTAL_LANE_OP(/)
+#undef VEXTAL_LANE_OP
+
+#define VEXTAL_LANE_COMPARE(op) \
+  inline LaneMask operator op(const Lanes& a, const Lanes& b) { return {a.lo op b.lo, a.hi op b.hi}; }
+VEXTAL_LANE_COMPARE(<)
+VEXTAL_LANE_COMPARE(>)
+VEXTAL_LANE_COMPARE(!=)
+#undef VEXTAL_LANE_COMPARE
+
+// m ? a : b lane by lane.
+inline Lanes select(const LaneMask& m, const Lanes& a, const Lanes& b) {
+  return {m.lo ? a.lo : b.lo, m.hi ? a.hi : b.hi};
+}
