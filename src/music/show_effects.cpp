@@ -67,15 +67,17 @@ bool ShowEffects::readsBuses(int c) const {
 }
 
 void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n) {
-  SideLanes px = {}, py = {};
+  // Frames of slot k at lane 2k (left) and 2k + 1 (right) of kWidth lanes; unused lanes stay zero.
+  constexpr int kWidth = 2 * kLaneChannels;
+  constexpr int kVectors = kWidth / kLanes;
+  Lanes px[kVectors] = {}, py[kVectors] = {};
   for (int k = 0; k < count; ++k) {
     for (int s = 0; s < 2; ++s) {
-      px[2 * k + s] = blockers[k]->side[s].previousIn;
-      py[2 * k + s] = blockers[k]->side[s].previousOut;
+      const int lane = 2 * k + s;
+      px[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousIn);
+      py[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousOut);
     }
   }
-  // Frames of slot k at lane 2k (left) and 2k + 1 (right); unused lanes stay zero.
-  constexpr int kWidth = 2 * kLaneChannels;
   std::memset(laneFrames_, 0, sizeof(float) * kWidth * static_cast<std::size_t>(n));
   for (int k = 0; k < count; ++k) {
     const float* in = frames[k];
@@ -85,10 +87,11 @@ void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* f
     }
   }
   for (int i = 0; i < n; ++i) {
-    SideLanes x;
-    std::memcpy(&x, laneFrames_ + kWidth * i, sizeof x);
-    dcBlockStep(x, px, py, rc_.dcPole);
-    std::memcpy(laneFrames_ + kWidth * i, &x, sizeof x);
+    for (int v = 0; v < kVectors; ++v) {
+      Lanes x = Lanes::load(laneFrames_ + kWidth * i + kLanes * v);
+      dcBlockStep(x, px[v], py[v], rc_.dcPole);
+      x.store(laneFrames_ + kWidth * i + kLanes * v);
+    }
   }
   for (int k = 0; k < count; ++k) {
     float* out = frames[k];
@@ -99,8 +102,9 @@ void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* f
   }
   for (int k = 0; k < count; ++k) {
     for (int s = 0; s < 2; ++s) {
-      blockers[k]->side[s].previousIn = px[2 * k + s];
-      blockers[k]->side[s].previousOut = py[2 * k + s];
+      const int lane = 2 * k + s;
+      blockers[k]->side[s].previousIn = px[lane / kLanes].get(lane % kLanes);
+      blockers[k]->side[s].previousOut = py[lane / kLanes].get(lane % kLanes);
     }
   }
 }

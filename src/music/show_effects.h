@@ -9,6 +9,7 @@
 #include "music/effects_compressor.h"
 #include "music/effects_mod_delay.h"
 #include "music/effects_reverb.h"
+#include "music/lanes.h"
 #include "music/synth_hooks.h"
 
 class ShowEffects final : public SynthEffects {
@@ -38,7 +39,6 @@ class ShowEffects final : public SynthEffects {
   };
   void resetChain(ChannelFx& fx);
   static constexpr int kLaneChannels = 8;
-  typedef float SideLanes __attribute__((vector_size(4 * 2 * kLaneChannels)));
   // Both sides of up to kLaneChannels channels through one of their DC blockers.
   void dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n);
 
