@@ -112,13 +112,23 @@ void renderSaw(Oscillator& o, float* buf, int n) {
     const I4 rise = below & ~wrapped;                     // cases 1 and 5
     const I4 fall = ~below & ~(wrapped ^ prevBelow);      // cases 0 and 6
     const I4 other = ~(rise | fall);
+    const F4 x = ramp4(p4) - s.c;
+    const F4 t = 2.0f * x - s.f;
+    F4 r = rise ? s.v + s.B * t : s.v + s.A * t;
     if ((other[0] | other[1] | other[2] | other[3]) != 0) {
-      for (int j = 0; j < 4; ++j) apply(buf[i + j], s.sample(ph + static_cast<std::uint32_t>(j) * inc, inc), Ring);
-    } else {
-      const F4 t = 2.0f * (ramp4(p4) - s.c) - s.f;
-      const F4 down = s.v + s.A * t, up = s.v + s.B * t;
-      apply4<Ring>(buf + i, rise ? up : down);
+      // Around the wrap and the colour: every case on every lane, each lane taking its own.
+      const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
+      const F4 wrapT = 1.0f + x - s.f, colourT = x - s.f;
+      const F4 r2 = s.v - (s.A * (1.0f - s.f) * (2.0f * x + 1.0f - s.f) + s.v) * s.invF;
+      const F4 r3 = s.v - (s.A * wrapT * wrapT - s.B * x * x + s.v) * s.invF;
+      const F4 r4 = s.v + (s.A * x * x - s.B * colourT * colourT) * s.invF;
+      const F4 r7 = s.v - (s.B * (1.0f - s.f) * (2.0f * x + 1.0f - s.f) + s.v) * s.invF;
+      r = k == 2 ? r2 : r;
+      r = k == 3 ? r3 : r;
+      r = k == 4 ? r4 : r;
+      r = k == 7 ? r7 : r;
     }
+    apply4<Ring>(buf + i, r);
     ph += 4u * inc;
   }
   for (; i < n; ++i) {
