@@ -10,6 +10,7 @@ constexpr std::uint32_t kSeeds[3] = {0xDEADBEEFu, 0xBAADF00Du, 0xD3ADC0DEu};
 }
 
 void Voice::reset() {
+  paramsKnown_ = false;
   note = 0;
   velocity = 0.0f;
   gate = 0;
@@ -43,16 +44,31 @@ void Voice::updateParameters(const float* p, const RateConstants& rc) {
     gain1 = 1.0f;
     gain2 = 1.0f + x;
   }
-  for (int k = 0; k < 3; ++k) osc[k].updateParameters(p + oscillator(k), rc);
-  env[0].updateParameters(p + kEnv1);
-  env[1].updateParameters(p + kEnv2);
-  filter[0].updateParameters(p[kFilter1 + kFilterMode], p[kFilter1 + kFilterCutoff], p[kFilter1 + kFilterResonance],
-                             rc.rateScale);
-  filter[1].updateParameters(p[kFilter2 + kFilterMode], p[kFilter2 + kFilterCutoff], p[kFilter2 + kFilterResonance],
-                             rc.rateScale);
-  lfo[0].updateParameters(p + kLfo1);
-  lfo[1].updateParameters(p + kLfo2);
-  distortion.updateParameters(p + kVoiceDistortion, rc.rateScale);
+  // A module's control step depends only on its own parameters (the oscillators' also on the
+  // pitch): a module whose inputs are the last block's keeps the values it computed then.
+  const bool all = !paramsKnown_;
+  paramsKnown_ = true;
+  const auto changed = [&](int first, int count) {
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(count);
+    if (!all && std::memcmp(p + first, lastParams_ + first, bytes) == 0) return false;
+    std::memcpy(lastParams_ + first, p + first, bytes);
+    return true;
+  };
+  const bool pitchChanged = all || std::memcmp(&osc[0].pitch, &lastPitch_, sizeof lastPitch_) != 0;
+  lastPitch_ = osc[0].pitch;
+  for (int k = 0; k < 3; ++k)
+    if (changed(oscillator(k), kOscFields) || pitchChanged) osc[k].updateParameters(p + oscillator(k), rc);
+  if (changed(kEnv1, kEnvFields)) env[0].updateParameters(p + kEnv1);
+  if (changed(kEnv2, kEnvFields)) env[1].updateParameters(p + kEnv2);
+  if (changed(kFilter1, kFilterFields))
+    filter[0].updateParameters(p[kFilter1 + kFilterMode], p[kFilter1 + kFilterCutoff], p[kFilter1 + kFilterResonance],
+                               rc.rateScale);
+  if (changed(kFilter2, kFilterFields))
+    filter[1].updateParameters(p[kFilter2 + kFilterMode], p[kFilter2 + kFilterCutoff], p[kFilter2 + kFilterResonance],
+                               rc.rateScale);
+  if (changed(kLfo1, kLfoFields)) lfo[0].updateParameters(p + kLfo1);
+  if (changed(kLfo2, kLfoFields)) lfo[1].updateParameters(p + kLfo2);
+  if (changed(kVoiceDistortion, kDistFields)) distortion.updateParameters(p + kVoiceDistortion, rc.rateScale);
 }
 
 void Voice::startNote(int noteNumber, int noteVelocity, const RateConstants& rc) {

@@ -66,4 +66,11 @@ class Voice {
       if ((o.mode & 7) >= 6) return true;
     return false;
   }
+
+ private:
+  // The parameters and oscillator pitch of the last control step (updateParameters skips the
+  // modules whose inputs did not change).
+  bool paramsKnown_ = false;
+  float lastPitch_ = 0.0f;
+  float lastParams_[kVoiceParamCount] = {};
 };
