@@ -4,6 +4,7 @@
 #include <cstring>
 
 void ShowEffects::resetChain(ChannelFx& fx) {
+  fx.paramsKnown = false;
   fx.dcBlocker1.reset();
   fx.boost.reset();
   fx.distortion.reset();
@@ -37,6 +38,12 @@ void ShowEffects::setGlobals(const float* g) {
 
 void ShowEffects::updateChannel(int c, const float* p) {
   ChannelFx& fx = channels_[c];
+  // The chain's control step depends on nothing but these parameters (a reset chain is stepped
+  // again whatever they are).
+  const std::size_t bytes = sizeof(float) * kChannelParamCount;
+  if (fx.paramsKnown && std::memcmp(fx.lastParams, p, bytes) == 0) return;
+  std::memcpy(fx.lastParams, p, bytes);
+  fx.paramsKnown = true;
   static_cast<ChannelLevels&>(fx) = ChannelLevels::from(p);
   fx.effectOrder = dsp::roundInt(p[patch::kEffectOrder]);
   fx.distortion.updateParameters(p + patch::kChannelDistortion, rc_.rateScale);

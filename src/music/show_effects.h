@@ -36,6 +36,8 @@ class ShowEffects final : public SynthEffects {
     StereoDcBlocker dcBlocker2;
     Chorus chorus;
     Compressor compressor;
+    bool paramsKnown = false;
+    float lastParams[kChannelParamCount] = {};
   };
   void resetChain(ChannelFx& fx);
   static constexpr int kLaneChannels = 8;
