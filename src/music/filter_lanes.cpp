@@ -30,7 +30,7 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
   for (int m = 0; m < 8; ++m)
     for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
   const Lanes e = Lanes::splat(dsp::kEpsilon);
-  const Lanes s2 = Lanes::splat(1.41421356f), ns2 = Lanes::splat(-1.41421356f), third = Lanes::splat(0.16666667f);
+  const Lanes s2 = Lanes::splat(ladderLimit()), ns2 = Lanes::splat(-ladderLimit()), third = Lanes::splat(0.16666667f);
   GATHER(fr, freq, kSvf);
   GATHER(dm, damp, kSvf);
   GATHER(low, low, kSvf);
@@ -67,8 +67,8 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
         const Lanes n2 = (n1 + b1) * P + b2 * K;
         const Lanes n3 = (n2 + b2) * P + b3 * K;
         Lanes n4 = (n3 + b3) * P + b4 * K;
-        n4 = select(n4 > s2, s2, n4);
-        n4 = select(n4 < ns2, ns2, n4);
+        n4 = clampAbove(n4, s2);
+        n4 = clampBelow(n4, ns2);
         n4 = n4 - third * n4 * n4 * n4 - e;
         b1 = n1;
         b2 = n2;

@@ -67,3 +67,12 @@ VEXTAL_LANE_COMPARE(!=)
 inline Lanes select(const LaneMask& m, const Lanes& a, const Lanes& b) {
   return {m.lo ? a.lo : b.lo, m.hi ? a.hi : b.hi};
 }
+
+// x > hi ? hi : x and x < lo ? lo : x lane by lane, written so that each half is one
+// compare-and-pick instruction (the same result as the select, NaN passing through).
+inline Lanes clampAbove(const Lanes& x, const Lanes& hi) {
+  return {x.lo > hi.lo ? hi.lo : x.lo, x.hi > hi.hi ? hi.hi : x.hi};
+}
+inline Lanes clampBelow(const Lanes& x, const Lanes& lo) {
+  return {x.lo < lo.lo ? lo.lo : x.lo, x.hi < lo.hi ? lo.hi : x.hi};
+}
