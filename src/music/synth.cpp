@@ -379,8 +379,12 @@ void Synth::computeBlock() {
   scratch_.auxB = auxB_;
 
   int owned[kChannelCount] = {};
-  for (int v = 0; v < kVoiceCount; ++v)
-    if (voiceChannel_[v] >= 0) ++owned[voiceChannel_[v]];
+  bool auxVoices[kChannelCount] = {};
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] < 0) continue;
+    ++owned[voiceChannel_[v]];
+    if (voices_[v].readsAuxBus()) auxVoices[voiceChannel_[v]] = true;
+  }
 
   {
     int list[kVoiceCount];
@@ -398,10 +402,7 @@ void Synth::computeBlock() {
     float* frames[kChannelCount];
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
-      if (owned[c] == 0 || effects_->readsBuses(c)) continue;
-      bool aux = false;
-      for (int v = 0; v < kVoiceCount; ++v) aux = aux || (voiceChannel_[v] == c && voices_[v].readsAuxBus());
-      if (aux) continue;
+      if (owned[c] == 0 || auxVoices[c] || effects_->readsBuses(c)) continue;
       early[c] = true;
       renderChannel(c, n);
       if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);

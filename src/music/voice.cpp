@@ -145,7 +145,7 @@ void Voice::applyAmplitude(float* a, int n) {
   amplitude = amp;
 }
 
-void Voice::mixInto(float* channel, const float* a, int n) const {
+void Voice::mixInto(float* __restrict channel, const float* __restrict a, int n) const {
   constexpr float e = dsp::kEpsilon;
   const float pl = panLeft, pr = panRight;
   for (int i = 0; i < n; ++i) {
