@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "dsp/dsp_math.h"
+#include "music/lanes.h"
 #include "music/patch_layout.h"
 
 void Oscillator::reset(std::uint32_t seed) {
@@ -273,5 +274,51 @@ void Oscillator::render(float* buffer, int n, const float* auxA, const float* au
     renderMode<true>(*this, buffer, n, auxA, auxB);
   } else {
     renderMode<false>(*this, buffer, n, auxA, auxB);
+  }
+}
+
+void Oscillator::applyNoise(float* buffer, int n, const float* values, int stride) {
+  if (ringMod & 1) {
+    for (int i = 0; i < n; ++i) apply(buffer[i], values[stride * i], true);
+  } else {
+    for (int i = 0; i < n; ++i) apply(buffer[i], values[stride * i], false);
+  }
+  phase += increment * static_cast<std::uint32_t>(n);
+}
+
+void renderNoiseLanes(Oscillator* const o[kNoiseLanes], float* out, int n) {
+  static_assert(kNoiseLanes == kLanes, "one oscillator a lane");
+  typedef std::uint32_t Seeds __attribute__((vector_size(16)));
+  Lanes v = {}, fr = {}, dm = {}, low = {}, band = {};
+  Seeds seed[2] = {};
+  for (int l = 0; l < kLanes; ++l) {
+    if (o[l] == nullptr) continue;
+    v.set(l, o[l]->volume);
+    fr.set(l, o[l]->noiseFreq);
+    dm.set(l, o[l]->noiseDamp);
+    low.set(l, o[l]->noiseLow);
+    band.set(l, o[l]->noiseBand);
+    seed[l / 4][l % 4] = o[l]->noiseSeed;
+  }
+  for (int i = 0; i < n; ++i) {
+    Lanes x;
+    for (int h = 0; h < 2; ++h) {
+      seed[h] = seed[h] * 196314165u + 907633515u;  // dsp::nextRandom
+      // dsp::noiseSample: the float with the bits (seed >> 9) | 2.0f, minus 3.
+      const Seeds bits = (seed[h] >> 9) | 0x40000000u;
+      Lanes::Quad f;
+      std::memcpy(&f, &bits, sizeof f);
+      (h == 0 ? x.lo : x.hi) = f - 3.0f;
+    }
+    low += fr * band;
+    const Lanes hp = x - dm * band - low;
+    band += fr * hp;
+    (v * (dm * (low + hp) + band)).store(out + kLanes * i);
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    if (o[l] == nullptr) continue;
+    o[l]->noiseLow = low.get(l);
+    o[l]->noiseBand = band.get(l);
+    o[l]->noiseSeed = seed[l / 4][l % 4];
   }
 }

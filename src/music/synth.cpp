@@ -477,7 +477,28 @@ void Synth::renderChannel(int c, int n) {
 }
 
 void Synth::renderVoiceGroup(const int* group, int size, int n) {
-  for (int l = 0; l < size; ++l) voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_);
+  // Noise oscillators of the group side by side, oscillator slot by slot.
+  bool noiseLanes[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    Oscillator* o[kNoiseLanes] = {};
+    int count = 0;
+    for (int l = 0; l < size; ++l) {
+      Oscillator& osc = voices_[group[l]].osc[k];
+      if ((osc.mode & 7) == 4) {
+        o[l] = &osc;
+        ++count;
+      }
+    }
+    if (count < 2) continue;
+    noiseLanes[k] = true;
+    renderNoiseLanes(o, noiseValues_[k], n);
+  }
+  for (int l = 0; l < size; ++l) {
+    const float* noise[3] = {};
+    for (int k = 0; k < 3; ++k)
+      if (noiseLanes[k] && (voices_[group[l]].osc[k].mode & 7) == 4) noise[k] = noiseValues_[k] + l;
+    voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_, noise);
+  }
   if (size == 1) {
     Voice& vo = voices_[group[0]];
     vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);

@@ -97,6 +97,7 @@ class Synth {
   // lane l at [kLanes * i + l]).
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
+  alignas(32) float noiseValues_[3][kNoiseLanes * kMaxBlock] = {};
   alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
   alignas(32) float laneB_[kLanes * kMaxBlock] = {};

@@ -103,9 +103,12 @@ void Voice::controlTick(const RateConstants& rc) {
   amplitudeStep = (env[0].output / 128.0f - amplitude) * rc.blockInverse;
 }
 
-void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB) {
+void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB, const float* const* noise) {
   std::memset(a, 0, sizeof(float) * static_cast<std::size_t>(n));
-  for (auto& o : osc) o.render(a, n, auxA, auxB);
+  for (int k = 0; k < 3; ++k) {
+    if (noise != nullptr && noise[k] != nullptr) osc[k].applyNoise(a, n, noise[k], kNoiseLanes);
+    else osc[k].render(a, n, auxA, auxB);
+  }
 }
 
 void Voice::renderFilters(float* a, float* b, int n) {

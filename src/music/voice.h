@@ -53,7 +53,9 @@ class Voice {
   // oscillators onto a cleared block; the filters by routing (scratch: n floats); distortion and
   // DC blocker, returning false when the block is non-finite; the amplitude ramp in place; the
   // panning into the channel.
-  void renderOscillators(float* a, int n, const float* auxA, const float* auxB);
+  // noise[k], when not null, holds oscillator k's noise values already computed (stride
+  // kNoiseLanes; see renderNoiseLanes).
+  void renderOscillators(float* a, int n, const float* auxA, const float* auxB, const float* const* noise = nullptr);
   void renderFilters(float* a, float* scratch, int n);
   bool renderShaping(float* a, int n, const RateConstants& rc);
   void applyAmplitude(float* a, int n);
