@@ -561,13 +561,58 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
   shapeLanes(group, size, n);
 }
 
+// Overdrive (dsp::atanApprox with both of its branches, each lane taking its own) and clip on the
+// lanes of voices in those modes, in place on laneA_.
+void Synth::distortLanes(const int* group, int size, int n) {
+  LaneMask overdrive = {}, clip = {};
+  Lanes gain = {}, bias = {}, outGain = {};
+  for (int l = 0; l < size; ++l) {
+    const Distortion& d = voices_[group[l]].distortion;
+    const int mode = d.mode & 15;
+    if (mode != 1 && mode != 2) continue;
+    (mode == 1 ? overdrive : clip).set(l, true);
+    gain.set(l, d.inputGain);
+    bias.set(l, d.bias);
+    outGain.set(l, d.outGain);
+  }
+  const Lanes zero = {};
+  const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
+  const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  for (int i = 0; i < n; ++i) {
+    Lanes x = Lanes::load(laneA_ + kLanes * i);
+    const Lanes u = x * gain + bias;
+    Lanes a = u;  // fabs: the sign bits cleared
+    a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
+    a.hi = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.hi) & magnitude);
+    const Lanes sign = select(u < zero, minusOne, one);
+    const Lanes a2 = a * a;
+    const Lanes inner = sign * a * (1.0f + 0.43157974f * a2) / (1.0f + a2 * (0.76443945f + 0.05831938f * a2));
+    const Lanes outer =
+        sign * (0.5f * dsp::kPi - a * (a2 + 0.431597974f) / (a2 * a2 + 0.76443945f * a2 + 0.05831938f));
+    const Lanes clipped = select(u > one, one, select(u < minusOne, minusOne, u));
+    x = select(overdrive, select(a < one, inner, outer) * outGain, x);
+    x = select(clip, clipped * outGain, x);
+    x.store(laneA_ + kLanes * i);
+  }
+}
+
 // Distortion (per voice: its modes differ and some keep state), then the DC blockers and the
 // amplitude ramps of a group together, from laneA_ into the voice blocks. The finite check reads
 // the block before the amplitude, as the single path does.
 void Synth::shapeLanes(const int* group, int size, int n) {
+  // Overdrive and clip keep no state: with several voices in those modes they run on the lanes
+  // (each lane its own gains, the others passing), the rest per voice.
+  int stateless = 0;
+  for (int l = 0; l < size; ++l) {
+    const int mode = voices_[group[l]].distortion.mode & 15;
+    stateless += mode == 1 || mode == 2;
+  }
+  const bool laneDistortion = stateless >= 3;
+  if (laneDistortion) distortLanes(group, size, n);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
-    if ((vo.distortion.mode & 15) == 0) continue;
+    const int mode = vo.distortion.mode & 15;
+    if (mode == 0 || (laneDistortion && mode <= 2)) continue;
     float* a = voiceBlock_[group[l]];
     for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
     vo.distortion.processMono(a, n);

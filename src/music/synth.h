@@ -57,6 +57,7 @@ class Synth {
   void renderChannel(int c, int n);
   void renderVoiceGroup(const int* group, int size, int n);
   void shapeLanes(const int* group, int size, int n);
+  void distortLanes(const int* group, int size, int n);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
