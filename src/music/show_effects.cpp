@@ -74,37 +74,35 @@ bool ShowEffects::readsBuses(int c) const {
 }
 
 void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n) {
-  // Frames of slot k at lane 2k (left) and 2k + 1 (right) of kWidth lanes; unused lanes stay zero.
-  constexpr int kWidth = 2 * kLaneChannels;
-  constexpr int kVectors = kWidth / kLanes;
+  // Lane 2k + s of a pass is side s of slot k; a vector half holds two channels, read and written
+  // in place as two left/right pairs. Unused slots run on a spare zero block.
+  constexpr int kVectors = 2 * kLaneChannels / kLanes;
   Lanes px[kVectors] = {}, py[kVectors] = {};
-  for (int k = 0; k < count; ++k) {
+  float* slot[kLaneChannels];
+  std::memset(spareFrames_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  for (int k = 0; k < kLaneChannels; ++k) {
+    slot[k] = k < count ? frames[k] : spareFrames_;
+    if (k >= count) continue;
     for (int s = 0; s < 2; ++s) {
       const int lane = 2 * k + s;
       px[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousIn);
       py[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousOut);
     }
   }
-  std::memset(laneFrames_, 0, sizeof(float) * kWidth * static_cast<std::size_t>(n));
-  for (int k = 0; k < count; ++k) {
-    const float* in = frames[k];
-    for (int i = 0; i < n; ++i) {
-      laneFrames_[kWidth * i + 2 * k] = in[2 * i];
-      laneFrames_[kWidth * i + 2 * k + 1] = in[2 * i + 1];
-    }
-  }
+  const int vectors = (count + kLanes / 2 - 1) / (kLanes / 2);
   for (int i = 0; i < n; ++i) {
-    for (int v = 0; v < kVectors; ++v) {
-      Lanes x = Lanes::load(laneFrames_ + kWidth * i + kLanes * v);
+    for (int v = 0; v < vectors; ++v) {
+      float* const* f = slot + (kLanes / 2) * v;
+      Lanes x;
+      std::memcpy(&x.lo, f[0] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), f[1] + 2 * i, 2 * sizeof(float));
+      std::memcpy(&x.hi, f[2] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), f[3] + 2 * i, 2 * sizeof(float));
       dcBlockStep(x, px[v], py[v], rc_.dcPole);
-      x.store(laneFrames_ + kWidth * i + kLanes * v);
-    }
-  }
-  for (int k = 0; k < count; ++k) {
-    float* out = frames[k];
-    for (int i = 0; i < n; ++i) {
-      out[2 * i] = laneFrames_[kWidth * i + 2 * k];
-      out[2 * i + 1] = laneFrames_[kWidth * i + 2 * k + 1];
+      std::memcpy(f[0] + 2 * i, &x.lo, 2 * sizeof(float));
+      std::memcpy(f[1] + 2 * i, reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), 2 * sizeof(float));
+      std::memcpy(f[2] + 2 * i, &x.hi, 2 * sizeof(float));
+      std::memcpy(f[3] + 2 * i, reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), 2 * sizeof(float));
     }
   }
   for (int k = 0; k < count; ++k) {

@@ -51,6 +51,6 @@ class ShowEffects final : public SynthEffects {
   Compressor masterCompressor_;
   float globals_[kGlobalParamCount] = {};
   bool haveGlobals_ = false;
-  alignas(64) float laneFrames_[2 * kLaneChannels * kMaxBlock] = {};
+  float spareFrames_[2 * kMaxBlock] = {};
 };
 
