@@ -76,3 +76,49 @@ inline Lanes clampAbove(const Lanes& x, const Lanes& hi) {
 inline Lanes clampBelow(const Lanes& x, const Lanes& lo) {
   return {x.lo < lo.lo ? lo.lo : x.lo, x.hi < lo.hi ? lo.hi : x.hi};
 }
+
+// Frames i of eight rows (row l: lane l's block) to and from lane frames (frame i at
+// lanes[kLanes * i]), four frames at a time through 4 x 4 transposes. Unused rows may point at a
+// spare block of n floats (read as input, written as output).
+namespace lanes_detail {
+typedef std::int32_t Pick __attribute__((vector_size(16)));
+inline void transpose4(Lanes::Quad& a, Lanes::Quad& b, Lanes::Quad& c, Lanes::Quad& d) {
+  const Pick low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+  const Lanes::Quad t0 = __builtin_shuffle(a, b, low), t1 = __builtin_shuffle(a, b, high);
+  const Lanes::Quad t2 = __builtin_shuffle(c, d, low), t3 = __builtin_shuffle(c, d, high);
+  a = __builtin_shuffle(t0, t2, first);
+  b = __builtin_shuffle(t0, t2, second);
+  c = __builtin_shuffle(t1, t3, first);
+  d = __builtin_shuffle(t1, t3, second);
+}
+}  // namespace lanes_detail
+
+inline void rowsToLanes(const float* const rows[kLanes], float* lanes, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes::Quad q[kLanes];
+    for (int l = 0; l < kLanes; ++l) std::memcpy(&q[l], rows[l] + i, sizeof q[l]);
+    lanes_detail::transpose4(q[0], q[1], q[2], q[3]);
+    lanes_detail::transpose4(q[4], q[5], q[6], q[7]);
+    for (int j = 0; j < 4; ++j) Lanes{q[j], q[4 + j]}.store(lanes + kLanes * (i + j));
+  }
+  for (; i < n; ++i)
+    for (int l = 0; l < kLanes; ++l) lanes[kLanes * i + l] = rows[l][i];
+}
+
+inline void lanesToRows(const float* lanes, float* const rows[kLanes], int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes::Quad q[kLanes];
+    for (int j = 0; j < 4; ++j) {
+      const Lanes frame = Lanes::load(lanes + kLanes * (i + j));
+      q[j] = frame.lo;
+      q[4 + j] = frame.hi;
+    }
+    lanes_detail::transpose4(q[0], q[1], q[2], q[3]);
+    lanes_detail::transpose4(q[4], q[5], q[6], q[7]);
+    for (int l = 0; l < kLanes; ++l) std::memcpy(rows[l] + i, &q[l], sizeof q[l]);
+  }
+  for (; i < n; ++i)
+    for (int l = 0; l < kLanes; ++l) rows[l][i] = lanes[kLanes * i + l];
+}

@@ -507,11 +507,11 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     return;
   }
   // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
-  const std::size_t laneBytes = sizeof(float) * kLanes * static_cast<std::size_t>(n);
-  std::memset(laneIn_, 0, laneBytes);
-  for (int l = 0; l < size; ++l) {
-    const float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) laneIn_[kLanes * i + l] = a[i];
+  std::memset(spareBlock_, 0, sizeof(float) * static_cast<std::size_t>(n));
+  {
+    const float* rows[kLanes];
+    for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
+    rowsToLanes(rows, laneIn_, n);
   }
   for (auto& spare : spareFilters_) {
     spare = Filter{};
@@ -636,13 +636,14 @@ void Synth::shapeLanes(const int* group, int size, int n) {
     amp += step;
     x.store(laneA_ + kLanes * i);
   }
+  float* rows[kLanes];
+  for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
+  lanesToRows(laneA_, rows, n);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     vo.dcBlocker.previousIn = px.get(l);
     vo.dcBlocker.previousOut = py.get(l);
     vo.amplitude = amp.get(l);
-    float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
     voiceOk_[group[l]] = !bad.get(l);
   }
 }

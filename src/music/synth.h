@@ -100,6 +100,7 @@ class Synth {
   bool voiceOk_[kVoiceCount] = {};
   alignas(32) float noiseValues_[3][kNoiseLanes * kMaxBlock] = {};
   alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
+  float spareBlock_[kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
   alignas(32) float laneB_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
