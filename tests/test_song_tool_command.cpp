@@ -1,5 +1,6 @@
 // The song tool's command line through its executable: compile, dump and check, a source error
-// with its position and nothing written, a cut image refused. Drives the tool through the shell.
+// with its position and nothing written, a cut image refused, unreadable inputs and failed outputs
+// as errors. Drives the tool through the shell.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,4 +43,32 @@ TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {
   EXPECT_NE(out.find("only"), std::string::npos) << out;
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
+
+TEST(SongTool, InputsItCannotReadAndOutputsThatFailAreErrors) {
+  // A directory or a missing file as input, and standard output on a full device: a message
+  // and status 1, not an abort or a silent success.
+  std::string dir = ::testing::TempDir() + "vextal_tool_in_" + std::to_string(::getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  struct Case {
+    std::string args, expected;
+    bool fullStdout = false;
+  } cases[] = {
+      {"compile '" + dir + "' -o '" + dir + "/x.img'", "cannot read '" + dir + "': Is a directory"},
+      {"check '" + dir + "'", "cannot read '" + dir + "': Is a directory"},
+      {"dump /", "cannot read '/': Is a directory"},
+      {"check '" + dir + "/missing.img'", "No such file or directory"},
+      {"dump '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
+      {"check '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
+  };
+  std::string out;
+  ASSERT_EQ(runTool("compile '" + std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song' -o '" + dir + "/a.img'", &out), 0)
+      << out;
+  for (const Case& c : cases) {
+    const std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + c.args + " 2>&1" + (c.fullStdout ? " >/dev/full" : "");
+    EXPECT_EQ(runCommand(command, &out), 1) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 }  // namespace
