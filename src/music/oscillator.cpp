@@ -116,7 +116,9 @@ void renderSaw(Oscillator& o, float* buf, int n) {
     const F4 x = ramp4(p4) - s.c;
     const F4 t = 2.0f * x - s.f;
     F4 r = rise ? s.v + s.B * t : s.v + s.A * t;
-    if ((other[0] | other[1] | other[2] | other[3]) != 0) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &other, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
       // Around the wrap and the colour: every case on every lane, each lane taking its own.
       const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
       const F4 wrapT = 1.0f + x - s.f, colourT = x - s.f;
