@@ -64,13 +64,14 @@ inline float noiseSample(std::uint32_t seed) {
 // True when none of the n floats is infinite or NaN (reads the exponent bits, so the loop runs on
 // vectors; it never raises a floating-point flag).
 inline bool allFinite(const float* b, int n) {
-  std::uint32_t bad = 0;
+  // An exponent of all ones (infinity, NaN) plus one carries into bit 31; no other does.
+  std::uint32_t carry = 0;
   for (int i = 0; i < n; ++i) {
     std::uint32_t u;
     std::memcpy(&u, b + i, sizeof u);
-    bad |= (u & 0x7F800000u) == 0x7F800000u;
+    carry |= (u & 0x7F800000u) + 0x00800000u;
   }
-  return bad == 0;
+  return (carry & 0x80000000u) == 0;
 }
 
 // Round to nearest, ties to even, to a 64-bit integer, then wrap to 32 bits: 2^32 becomes 0,
