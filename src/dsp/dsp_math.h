@@ -26,8 +26,20 @@ inline float sinPoly(float y) {
 
 // Sine of any argument. A negative remainder is moved up by 2*pi so that the fold below always
 // sees [0, 2*pi); passed through unchanged it would reach the polynomial far outside its range.
+// std::fmod(x, kTwoPi), with the common case 0 <= x < 4 * 2*pi done as one or two subtractions,
+// which are exact there (each operand lies within a factor of two of the other), so the result
+// is bit for bit the library's.
+inline float fmodTwoPi(float x) {
+  if (x >= 0.0f && x < 4.0f * kTwoPi) {
+    if (x >= 2.0f * kTwoPi) x -= 2.0f * kTwoPi;
+    if (x >= kTwoPi) x -= kTwoPi;
+    return x;
+  }
+  return std::fmod(x, kTwoPi);
+}
+
 inline float sinApprox(float x) {
-  float r = std::fmod(x, kTwoPi);
+  float r = fmodTwoPi(x);
   if (r < 0.0f) r += kTwoPi;
   float y;
   if (r <= 0.5f * kPi) {
