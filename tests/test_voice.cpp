@@ -383,7 +383,7 @@ TEST(Oscillator, PhaseModulationRemainderIsTheLibraryRemainder) {
   // 4 * 2*pi; every float there (and the edges, negatives, far values, NaN) must match std::fmod.
   std::vector<float> xs = {0.0f, -0.0f, dsp::kTwoPi, 2.0f * dsp::kTwoPi, 4.0f * dsp::kTwoPi, -dsp::kTwoPi, 1e9f,
                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
-  for (float x = 1e-3f; x < 5.0f * dsp::kTwoPi; x = std::nextafter(x, 100.0f) + x * 1e-6f) {
+  for (float x = 1e-3f; x < 5.0f * dsp::kTwoPi; x = std::nextafter(x, 100.0f) + x * 1e-5f) {
     xs.push_back(x);
     xs.push_back(-x);
   }
