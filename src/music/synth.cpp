@@ -427,8 +427,7 @@ void Synth::computeBlock() {
   }
 
   effects_->processSends(buses, n);
-  masterDc_.process(master_, n, rc_.dcPole);
-  masterEq_.process(master_, n);
+  masterEq_.processAfter(masterDc_, rc_.dcPole, master_, n);
   effects_->processMaster(master_, n);
   if (!dsp::allFinite(master_, 2 * n)) {
     effects_->resetMaster();
