@@ -72,7 +72,7 @@ void Reverb::updateParameters(const float* g, float rateScale) {
   inputGain_ = g[patch::kReverbGain] / 128.0f;
 }
 
-void Reverb::addFromMono(const float* send, float* lr, int frames) {
+void Reverb::addFromMono(const float* __restrict send, float* __restrict lr, int frames) {
   float* line = lines_;
   Side left, right;
   left.combLength = kCombLeft;
