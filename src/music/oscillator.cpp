@@ -115,7 +115,8 @@ void renderSaw(Oscillator& o, float* buf, int n) {
     const I4 other = ~(rise | fall);
     const F4 x = ramp4(p4) - s.c;
     const F4 t = 2.0f * x - s.f;
-    F4 r = rise ? s.v + s.B * t : s.v + s.A * t;
+    const F4 zero = {};
+    F4 r = s.v + (rise ? zero + s.B : zero + s.A) * t;  // the slope picked, then the same steps
     std::uint64_t halves[2];
     std::memcpy(halves, &other, sizeof halves);
     if ((halves[0] | halves[1]) != 0) {
