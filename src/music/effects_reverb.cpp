@@ -111,11 +111,10 @@ void Reverb::addFromMono(const float* __restrict send, float* __restrict lr, int
 
   // The flag is thread-local and sticky: clear it so only this block's arithmetic counts.
   std::feclearexcept(FE_UNDERFLOW);
-  for (int i = 0; i < frames; ++i) {
-    const float m = send[i] * inputGain + dsp::kEpsilon;
-    lr[2 * i] += runSide(left, coef, damping, lowCut, m);
-    lr[2 * i + 1] += runSide(right, coef, damping, lowCut, m);
-  }
+  // One side at a time: each side's states and positions then fit in registers.
+  for (int i = 0; i < frames; ++i) lr[2 * i] += runSide(left, coef, damping, lowCut, send[i] * inputGain + dsp::kEpsilon);
+  for (int i = 0; i < frames; ++i)
+    lr[2 * i + 1] += runSide(right, coef, damping, lowCut, send[i] * inputGain + dsp::kEpsilon);
   const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
   for (int k = 0; k < 6; ++k) {
     pos_[k] = left.pos[k];
