@@ -404,7 +404,7 @@ void Synth::computeBlock() {
     for (int c = 0; c < kChannelCount; ++c) {
       if (owned[c] == 0 || auxVoices[c] || effects_->readsBuses(c)) continue;
       early[c] = true;
-      renderChannel(c, n);
+      renderChannel(c, n, auxVoices[c]);
       if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);
       list[count] = c;
       frames[count++] = channelBuffers_[c];
@@ -415,7 +415,7 @@ void Synth::computeBlock() {
     if (owned[c] == 0) continue;
     float* frames = channelBuffers_[c];
     if (!early[c]) {
-      renderChannel(c, n);
+      renderChannel(c, n, auxVoices[c]);
       if (c == event::kSpeechChannel) speech_->process(frames, n);
       effects_->processChannel(c, frames, n, buses);
     }
@@ -502,14 +502,16 @@ void Synth::renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, in
 // Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
 // aux bus are rendered now, when the lower channels have sent into it; the others were rendered
 // before the channel loop.
-void Synth::renderChannel(int c, int n) {
+void Synth::renderChannel(int c, int n, bool auxVoices) {
   float* channel = channelBuffers_[c];
   std::memset(channel, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
-  int list[kVoiceCount];
-  int count = 0;
-  for (int v = 0; v < kVoiceCount; ++v)
-    if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
-  renderVoices(list, count, n);
+  if (auxVoices) {
+    int list[kVoiceCount];
+    int count = 0;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
+    renderVoices(list, count, n);
+  }
   for (int v = 0; v < kVoiceCount; ++v) {
     if (voiceChannel_[v] != c) continue;
     if (voiceOk_[v]) {

@@ -54,7 +54,7 @@ class Synth {
   void modulateChannel(int c);
   void computeBlock();
   void renderVoices(const int* list, int count, int n);
-  void renderChannel(int c, int n);
+  void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
   void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
   void renderGroupOscillators(const int* group, int size, int n);
