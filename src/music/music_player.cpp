@@ -18,6 +18,77 @@ void MusicPlayer::attach(const SongImage* image, Synth* synth) {
   ready.store(1);
 }
 
+namespace {
+// The first `upTo` events of two lists have the same deltas, and the first `valuesUpTo` the same
+// value planes.
+bool samePrefix(const EventList& a, const EventList& b, std::uint32_t upTo, std::uint32_t valuesUpTo, int planes) {
+  if (a.count < upTo || b.count < upTo) return false;
+  for (std::uint32_t i = 0; i < upTo; ++i)
+    if (a.delta(i) != b.delta(i)) return false;
+  for (int p = 0; p < planes; ++p)
+    for (std::uint32_t i = 0; i < valuesUpTo; ++i)
+      if (a.value(p, i) != b.value(p, i)) return false;
+  return true;
+}
+
+// A cursor at `index` has read the deltas up to and including `index` (the next event's time)
+// and the values before it; past the end, both lists must end there.
+bool sameUpToCursor(const EventList& a, const EventList& b, std::uint32_t index, int planes) {
+  if (index >= a.count) return b.count == a.count && samePrefix(a, b, a.count, a.count, planes);
+  return samePrefix(a, b, index + 1, index, planes);
+}
+}  // namespace
+
+bool MusicPlayer::sameEventsSoFar(const SongImage& other) const {
+  if (!image_ || other.ticksPerQuarter != image_->ticksPerQuarter) return false;
+  // The tempo track as a list of five value planes (four tempo bytes, signature planes apart).
+  const TempoTrack& a = image_->tempo;
+  const TempoTrack& b = other.tempo;
+  std::uint32_t t = tempoIndex_;
+  if (t >= a.count ? b.count != a.count : b.count <= t) return false;
+  std::uint32_t deltas = std::min(t + 1, a.count);
+  for (std::uint32_t i = 0; i < deltas; ++i)
+    if (a.delta(i) != b.delta(i)) return false;
+  for (std::uint32_t i = 0; i < t && i < a.count; ++i) {
+    if (a.tempo(i) != b.tempo(i)) return false;
+    for (int p = 0; p < 3; ++p)
+      if (a.signature(p, i) != b.signature(p, i)) return false;
+  }
+  for (int c = 0; c < kSongChannels; ++c) {
+    if (other.channels[c].used != image_->channels[c].used) return false;
+    if (!image_->channels[c].used) continue;
+    for (int l = 0; l < kListsPerChannel; ++l) {
+      const Stream& s = streams_[c][l];
+      if (!sameUpToCursor(s.list, other.channels[c].lists[l], s.index, songListValues(l))) return false;
+    }
+  }
+  return true;
+}
+
+void MusicPlayer::rebind(const SongImage* image) {
+  image_ = image;
+  for (int c = 0; c < kSongChannels; ++c)
+    for (int l = 0; l < kListsPerChannel; ++l)
+      streams_[c][l].list = image->channels[c].used ? image->channels[c].lists[l] : EventList();
+}
+
+void MusicPlayer::saveState(std::vector<std::uint8_t>* bytes) const {
+  bytes->resize(sizeof(MusicPlayer));
+  std::memcpy(bytes->data(), static_cast<const void*>(this), sizeof(MusicPlayer));
+}
+
+bool MusicPlayer::loadState(const std::uint8_t* bytes, std::size_t size, const SongImage* image, Synth* synth) {
+  if (size != sizeof(MusicPlayer) || !image) return false;
+  EventTap tap = tap_;
+  void* tapContext = tapContext_;
+  std::memcpy(static_cast<void*>(this), bytes, sizeof(MusicPlayer));
+  tap_ = tap;
+  tapContext_ = tapContext;
+  synth_ = synth;
+  rebind(image);
+  return true;
+}
+
 void MusicPlayer::initialise() {
   sampleDivisor_ = songSampleDivisor(image_->ticksPerQuarter);
   nextTick_ = kNever;

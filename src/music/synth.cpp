@@ -83,13 +83,13 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : &showEffects_;
-  if (ready_) effects_->reset(rc_);
+  effects_ = effects;
+  if (ready_) effectsHook()->reset(rc_);
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : &showSpeech_;
-  if (ready_) speech_->reset(rc_);
+  speech_ = speech;
+  if (ready_) speechHook()->reset(rc_);
 }
 
 void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate) {
@@ -120,18 +120,18 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   masterDc_.reset();
   masterEq_.reset();
   std::memset(master_, 0, sizeof master_);
-  effects_->reset(rc_);
-  speech_->reset(rc_);
+  effectsHook()->reset(rc_);
+  speechHook()->reset(rc_);
 }
 
 void Synth::setGlobals(const std::uint8_t* bytes) {
   if (bytes == nullptr) return;
   for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
-  effects_->setGlobals(globalParams_);
+  effectsHook()->setGlobals(globalParams_);
   masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
 }
 
-void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
+void Synth::setTexts(const char* const* slots) { speechHook()->setTexts(slots); }
 
 const std::uint8_t* Synth::programData(int program) const {
   if (program < 0 || program >= programCount_) return nullptr;
@@ -175,22 +175,22 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
   const bool speech = c == event::kSpeechChannel;
   switch (event::kindOf(status)) {
     case event::kindOf(event::kNoteOff):
-      if (speech) speech_->noteOff();
+      if (speech) speechHook()->noteOff();
       noteOff(c, d1);
       break;
     case event::kindOf(event::kNoteOn):
       if (d2 == 0) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         noteOff(c, d1);
       } else {
-        if (speech) speech_->noteOn(d1, d2);
+        if (speech) speechHook()->noteOn(d1, d2);
         noteOn(c, d1, d2);
       }
       break;
     case event::kindOf(event::kControlChange):
       if (d1 >= event::kFirstController && d1 <= event::kLastController) {
         channelState_[c][d1] = d2;
-        if (speech) speech_->controller(d1, d2);
+        if (speech) speechHook()->controller(d1, d2);
       } else if (d1 == event::kAllSoundOff) {
         for (int v = 0; v < kVoiceCount; ++v) {
           if (voiceChannel_[v] == c) {
@@ -200,7 +200,7 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
           }
         }
       } else if (d1 >= event::kAllNotesOff) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         for (int v = 0; v < kVoiceCount; ++v)
           if (voiceChannel_[v] == c) voices_[v].release();
       }
@@ -364,9 +364,9 @@ void Synth::computeBlock() {
   }
   for (int c = 0; c < kChannelCount; ++c) {
     modulateChannel(c);
-    effects_->updateChannel(c, channelParams_[c]);
+    effectsHook()->updateChannel(c, channelParams_[c]);
   }
-  speech_->controlTick();
+  speechHook()->controlTick();
 
   const std::size_t stereoBytes = sizeof(float) * 2 * static_cast<std::size_t>(n);
   const std::size_t monoBytes = sizeof(float) * static_cast<std::size_t>(n);
@@ -398,21 +398,21 @@ void Synth::computeBlock() {
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
     renderChannel(c, n);
-    if (c == event::kSpeechChannel) speech_->process(channelBuffer_, n);
-    effects_->processChannel(c, channelBuffer_, n, buses);
+    if (c == event::kSpeechChannel) speechHook()->process(channelBuffer_, n);
+    effectsHook()->processChannel(c, channelBuffer_, n, buses);
     if (!blockFinite(channelBuffer_, 2 * n)) {
-      effects_->resetChannel(c);
+      effectsHook()->resetChannel(c);
       continue;
     }
-    effects_->distributeChannel(c, channelBuffer_, n, buses);
+    effectsHook()->distributeChannel(c, channelBuffer_, n, buses);
   }
 
-  effects_->processSends(buses, n);
+  effectsHook()->processSends(buses, n);
   masterDc_.process(master_, n, rc_.dcPole);
   masterEq_.process(master_, n);
-  effects_->processMaster(master_, n);
+  effectsHook()->processMaster(master_, n);
   if (!blockFinite(master_, 2 * n)) {
-    effects_->resetMaster();
+    effectsHook()->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
     masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
