@@ -36,8 +36,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A song image from a file is checked before anything opens.
-  if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error)) return failWith(error);
+  // A song file is checked (a source compiled) before anything opens; a source's errors are
+  // usage errors.
+  bool sourceError = false;
+  if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error, &sourceError))
+    return failWith(error, sourceError ? 2 : 1);
+  if (options.watch && !music.songIsSource()) return failWith("--watch goes with --song SOURCE, not a song image", 2);
   if (!options.renderAudio.empty() && !options.say.empty()) {
     if (!renderSungTextFile(music.selectedSong(), options.renderAudio, options.say, &error)) return failWith(error);
     return 0;
@@ -72,7 +76,12 @@ int main(int argc, char** argv) {
   platform::setWindowTitle(window.title);
 
   ShowState state;
-  if (!buildTimeline(state, window, &music, options.start.value_or(0.0f), &error)) {
+  if (options.loopEnd) {
+    state.loopStart = *options.loopStart;
+    state.loopEnd = *options.loopEnd;
+  }
+  if (options.watch) music.watchSource();
+  if (!buildTimeline(state, window, &music, options.start.value_or(options.loopStart.value_or(0.0f)), &error)) {
     teardownShow(state);  // also closes the window
     platform::showMessageBox("Vextal", error.c_str());
     return 1;

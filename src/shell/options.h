@@ -27,6 +27,8 @@ struct Options {
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
+  std::optional<float> loopStart, loopEnd;  // --loop A:B: show time A to B over and over
+  bool watch = false;        // --watch: recompile the --song source when it changes
   std::string answer;        // --help or --version: the text for stdout, after which the run ends
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
