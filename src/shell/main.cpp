@@ -5,6 +5,7 @@
 #include <string>
 
 #include "music/embedded_song.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, &error)) return failWith(error, 2);
+  const std::uint64_t optionsParsed = platform::performanceCounter();
   if (!options.answer.empty()) {
     std::fputs(options.answer.c_str(), stdout);
     return 0;
@@ -107,6 +109,11 @@ int main(int argc, char** argv) {
     runFrameLoop(state);
   }
   teardownShow(state);
-  if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
+  if (options.audioStats) {
+    std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
+    if (state.firstFrameCounter != 0)
+      std::fprintf(stderr, "vextal: start-up: %.1f ms from the options to the first frame\n",
+                   double(state.firstFrameCounter - optionsParsed) * 1000.0 / double(platform::performanceFrequency()));
+  }
   return status;
 }

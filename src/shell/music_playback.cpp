@@ -96,6 +96,14 @@ void MusicPlayback::startPass() {
   snapshots_.startPass([path, store] { saveSnapshotCache(path, *store, nullptr); });
 }
 
+void MusicPlayback::saveUnsavedSnapshots() {
+  // A pass that got to the end wrote the file itself.
+  std::size_t held = snapshots_.entries().size();
+  if (!parsed_ || snapshots_.complete() || held <= snapshotsSaved_) return;
+  saveSnapshotCache(cachePath_, snapshots_, nullptr);
+  snapshotsSaved_ = held;
+}
+
 bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::string* note) {
   shutdown();
   player_.ready.store(0);
@@ -116,6 +124,7 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
     snapshots_.bind(&song_->image, showSongFrames());
     cachePath_ = snapshotCachePath(song_->view);
     loadSnapshotCache(cachePath_, snapshots_);
+    snapshotsSaved_ = snapshots_.entries().size();
     startPass();
   } else {
     result = "the song does not parse (" + problem + "); no music";
@@ -213,10 +222,19 @@ void MusicPlayback::setLoop(double startSeconds, double endSeconds) {
   unlockAudio();
 }
 
+void MusicPlayback::prepareStart(double startSeconds) {
+  if (!parsed_ || !streamOpen_ || startJob_.valid()) return;
+  startJobFrame_ = framesOf(startSeconds);
+  std::uint64_t frame = startJobFrame_;
+  startJob_ = std::async(std::launch::async, [this, frame] { return stateAt(frame); });
+}
+
 void MusicPlayback::restart(double startSeconds) {
+  std::unique_ptr<SongState> prepared;
+  if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
   std::uint64_t frame = framesOf(startSeconds);
-  std::unique_ptr<SongState> state = stateAt(frame);
+  std::unique_ptr<SongState> state = prepared && startJobFrame_ == frame ? std::move(prepared) : stateAt(frame);
   lockAudio();
   handover_ = Handover();
   takeState(*state);
@@ -254,8 +272,11 @@ std::uint64_t MusicPlayback::renderFrame() {
 }
 
 void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
+  snapshots_.stopPass();
+  saveUnsavedSnapshots();
   snapshots_.keepUnchanged(&song->image);
   cachePath_ = snapshotCachePath(song->view);
+  snapshotsSaved_ = 0;
   bool live = streamOpen_ && !stoppedForGood_ && player_.ready.load() != 0 && player_.state.load() != kStopped;
   if (live) {
     // The new song takes over in the rendering a little ahead of it, at the same song frame.
@@ -368,7 +389,9 @@ std::string MusicPlayback::statsLine() const {
 }
 
 void MusicPlayback::shutdown() {
+  if (startJob_.valid()) startJob_.get();
   snapshots_.stopPass();
+  saveUnsavedSnapshots();
   // Only the stream this playback opened: another owner's stream is left alone.
   if (streamOpen_) closeAudio();
   streamOpen_ = false;

@@ -7,6 +7,7 @@
 // the process's one audio stream at a time.
 #pragma once
 #include <atomic>
+#include <future>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,9 @@ class MusicPlayback : public MusicClockLink {
   // is recorded so that the song position reads startSeconds when the song's first rendered
   // sample is heard. Does nothing without a parsed song or an open stream.
   void restart(double startSeconds = 0.0);
+  // Begins working out the song's state at `startSeconds` on another thread (while the scenes
+  // are prepared), for the restart that follows.
+  void prepareStart(double startSeconds);
   // After a pause (unless stopped for good): the song position goes on from `clockSeconds` at
   // once and the music joins it where it is by the time it is heard (a stream buffer later).
   void resume(double clockSeconds);
@@ -79,8 +83,8 @@ class MusicPlayback : public MusicClockLink {
   // the start time's bytes plus what has been heard since the song's first rendered frame
   // (negative before it is heard), folded into the loop when one is set.
   std::int32_t playPosition() override;
-  // Stops the snapshot pass, then stops and joins the feeder thread and closes the stream. Safe
-  // to call again.
+  // Stops the snapshot pass (writing the snapshots it took to the cache), then stops and joins
+  // the feeder thread and closes the stream. Safe to call again.
   void shutdown();
 
   // One line of figures for --audio-stats: feeder cycles, underruns, the largest distance
@@ -110,6 +114,7 @@ class MusicPlayback : public MusicClockLink {
   void takeState(const SongState& state);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
+  void saveUnsavedSnapshots();
   bool loadSong(std::vector<std::uint8_t> bytes, const std::string& path, std::unique_ptr<Song>* song,
                 std::string* error, bool* sourceError);
   void switchSong(std::unique_ptr<Song> song);
@@ -127,6 +132,7 @@ class MusicPlayback : public MusicClockLink {
   MusicPlayer player_;
   SongSnapshots snapshots_;
   std::string cachePath_;
+  std::size_t snapshotsSaved_ = 0;  // snapshots the cache file holds (as loaded or last written)
   bool streamOpen_ = false;
   bool stoppedForGood_ = false;
 
@@ -136,6 +142,8 @@ class MusicPlayback : public MusicClockLink {
   std::uint64_t loopStart_ = 0, loopEnd_ = 0;  // loopEnd_ 0: no loop
   std::unique_ptr<SongState> loopHead_;
   Handover handover_;
+  std::future<std::unique_ptr<SongState>> startJob_;
+  std::uint64_t startJobFrame_ = 0;
   std::atomic<bool> handoverTaken_{false};
 
   // Stream byte offset at which the song's first frame was rendered, and the bytes of show time

@@ -37,6 +37,7 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
   if (music && !music->start(window.sound && !window.hidden, AudioOpenConfig(), &note))
     std::fprintf(stderr, "vextal: %s\n", note.c_str());
   if (music && state.loopEnd > 0.0f) music->setLoop(double(state.loopStart), double(state.loopEnd));
+  if (music && window.sound) music->prepareStart(double(startTime));
   root->startOffsetMs = window.startOffsetMs;
   root->time = float(window.startOffsetMs) * 0.001f;
   root->prepare();
@@ -96,6 +97,7 @@ void runFrameLoop(ShowState& state) {
     }
     frameRender(state);
     platform::swapBuffers();
+    if (state.firstFrameCounter == 0) state.firstFrameCounter = platform::performanceCounter();
     applyLoop(state);
     std::string message;
     if (state.music && state.music->checkSource(&message) != MusicPlayback::SourceCheck::Unchanged)

@@ -18,6 +18,7 @@ struct ShowState {
   MusicPlayback* music = nullptr;  // owned by the caller of buildTimeline; null: no music
   bool done = false;
   bool quitPosted = false;  // Escape or close posted a quit; the next message step takes it
+  std::uint64_t firstFrameCounter = 0;  // performance counter when the first live frame was shown
   float loopStart = 0.0f, loopEnd = 0.0f;  // --loop: show time loopStart to loopEnd over and over (end 0: none)
   InputState input;
 };
