@@ -19,49 +19,75 @@ void MusicPlayer::attach(const SongImage* image, Synth* synth) {
 }
 
 namespace {
-// The first `upTo` events of two lists have the same deltas, and the first `valuesUpTo` the same
-// value planes.
-bool samePrefix(const EventList& a, const EventList& b, std::uint32_t upTo, std::uint32_t valuesUpTo, int planes) {
-  if (a.count < upTo || b.count < upTo) return false;
-  for (std::uint32_t i = 0; i < upTo; ++i)
-    if (a.delta(i) != b.delta(i)) return false;
-  for (int p = 0; p < planes; ++p)
-    for (std::uint32_t i = 0; i < valuesUpTo; ++i)
-      if (a.value(p, i) != b.value(p, i)) return false;
-  return true;
-}
+// A list of events as the cursor reads it: event i's delta and its values, in any list kind.
+struct ListView {
+  std::uint32_t count = 0;
+  int planes = 0;
+  const EventList* list = nullptr;
+  const TempoTrack* tempo = nullptr;
+  std::uint32_t delta(std::uint32_t i) const { return list ? list->delta(i) : tempo->delta(i); }
+  bool sameEvent(const ListView& o, std::uint32_t i) const {
+    if (delta(i) != o.delta(i)) return false;
+    if (tempo) {
+      if (tempo->tempo(i) != o.tempo->tempo(i)) return false;
+      for (int p = 0; p < 3; ++p)
+        if (tempo->signature(p, i) != o.tempo->signature(p, i)) return false;
+      return true;
+    }
+    for (int p = 0; p < planes; ++p)
+      if (list->value(p, i) != o.list->value(p, i)) return false;
+    return true;
+  }
+};
 
-// A cursor at `index` has read the deltas up to and including `index` (the next event's time)
-// and the values before it; past the end, both lists must end there.
-bool sameUpToCursor(const EventList& a, const EventList& b, std::uint32_t index, int planes) {
-  if (index >= a.count) return b.count == a.count && samePrefix(a, b, a.count, a.count, planes);
-  return samePrefix(a, b, index + 1, index, planes);
+ListView viewOf(const EventList& list, int planes) { return {list.count, planes, &list, nullptr}; }
+ListView viewOf(const TempoTrack& track) { return {track.count, 0, nullptr, &track}; }
+
+// A cursor at `index` whose next event is due at `next` (for an exhausted list: the tick of its
+// last event, or 0) moves from list `a` to list `b`. It holds when every event before the cursor
+// is the same; when the event at the cursor differs (or one list ends there), its new tick must
+// not come before the player's next step `nextStep`, and *next becomes that tick. False: the
+// cursor cannot move.
+bool moveCursor(const ListView& a, const ListView& b, std::uint32_t index, std::uint64_t* next,
+                std::uint64_t nextStep) {
+  std::uint32_t common = std::min(a.count, b.count);
+  std::uint32_t k = 0;
+  while (k < common && a.sameEvent(b, k)) ++k;
+  if (k == a.count && k == b.count) return true;  // the same list
+  if (k > index) return true;                     // the first difference lies beyond the cursor
+  if (k < index) return false;                    // an event already delivered changed
+  if (k < b.count && k < a.count && a.delta(k) == b.delta(k)) return true;  // only its values
+  if (k >= b.count) return true;  // the new list ends at the cursor: nothing more to deliver
+  std::uint64_t before = k == 0 ? 0 : (k < a.count ? *next - a.delta(k) : *next);
+  std::uint64_t tick = before + b.delta(k);
+  if (tick < nextStep) return false;
+  *next = tick;
+  return true;
 }
 }  // namespace
 
-bool MusicPlayer::sameEventsSoFar(const SongImage& other) const {
-  if (!image_ || other.ticksPerQuarter != image_->ticksPerQuarter) return false;
-  // The tempo track as a list of five value planes (four tempo bytes, signature planes apart).
-  const TempoTrack& a = image_->tempo;
-  const TempoTrack& b = other.tempo;
-  std::uint32_t t = tempoIndex_;
-  if (t >= a.count ? b.count != a.count : b.count <= t) return false;
-  std::uint32_t deltas = std::min(t + 1, a.count);
-  for (std::uint32_t i = 0; i < deltas; ++i)
-    if (a.delta(i) != b.delta(i)) return false;
-  for (std::uint32_t i = 0; i < t && i < a.count; ++i) {
-    if (a.tempo(i) != b.tempo(i)) return false;
-    for (int p = 0; p < 3; ++p)
-      if (a.signature(p, i) != b.signature(p, i)) return false;
-  }
+bool MusicPlayer::moveTo(const SongImage* image) {
+  if (!image_ || !image || image->ticksPerQuarter != image_->ticksPerQuarter) return false;
+  // A finished song has no next step to wait for: nothing added to it can be scheduled.
+  std::uint64_t nextStep = nextTick_;
+  std::uint64_t tempoNext = tempoNext_;
+  if (!moveCursor(viewOf(image_->tempo), viewOf(image->tempo), tempoIndex_, &tempoNext, nextStep)) return false;
+  std::uint64_t next[kSongChannels][kListsPerChannel];
   for (int c = 0; c < kSongChannels; ++c) {
-    if (other.channels[c].used != image_->channels[c].used) return false;
-    if (!image_->channels[c].used) continue;
     for (int l = 0; l < kListsPerChannel; ++l) {
       const Stream& s = streams_[c][l];
-      if (!sameUpToCursor(s.list, other.channels[c].lists[l], s.index, songListValues(l))) return false;
+      EventList none;
+      const EventList& a = image_->channels[c].used ? image_->channels[c].lists[l] : none;
+      const EventList& b = image->channels[c].used ? image->channels[c].lists[l] : none;
+      next[c][l] = s.next;
+      if (!moveCursor(viewOf(a, songListValues(l)), viewOf(b, songListValues(l)), s.index, &next[c][l], nextStep))
+        return false;
     }
   }
+  tempoNext_ = tempoNext;
+  for (int c = 0; c < kSongChannels; ++c)
+    for (int l = 0; l < kListsPerChannel; ++l) streams_[c][l].next = next[c][l];
+  rebind(image);
   return true;
 }
 

@@ -64,12 +64,13 @@ class MusicPlayer {
   // Renders into `synth` from now on, taking it as it is (a copy of the synthesizer that went with
   // this player's state), without initialising it.
   void useSynth(Synth* synth) { synth_ = synth; }
-  // True when `other` holds the same ticks per quarter and, in every list and the tempo track,
-  // the same events as the bound image up to the cursor (the next event's time included): the
-  // player may then carry on in `other` and play what a player started in `other` would.
-  bool sameEventsSoFar(const SongImage& other) const;
-  // Binds another image with the same events so far (another copy of the same bytes, or an edit
-  // after the cursor), keeping the place in the song.
+  // Carries the player's place over to `image`, an edit of the bound image (which must still be
+  // alive), so that it plays on as a player started in `image` would: true when the ticks per
+  // quarter and every event already delivered are the same, and no changed event falls before
+  // the player's next step (a later one is scheduled from the new image). False, changing
+  // nothing, otherwise.
+  bool moveTo(const SongImage* image);
+  // Binds another copy of the same image bytes, keeping the place in the song.
   void rebind(const SongImage* image);
   // The player's state as bytes for the snapshot cache (this build's layout), and back: loadState
   // takes the place in the song from bytes of the same build, binds `image` (which must hold the

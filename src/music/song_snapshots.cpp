@@ -211,11 +211,14 @@ std::size_t SongSnapshots::keepUnchanged(const SongImage* image) {
                    sameBytes(old->globals, old->globalsSize, image->globals, image->globalsSize) && sameTexts(*old, *image);
   std::size_t kept = 0;
   if (sameSetup) {
-    // A snapshot's cursors only move on, so the ones that hold form a prefix.
+    // A snapshot's cursors only move on, so the ones that hold form a prefix. A kept snapshot's
+    // player is stored as moved to the new image.
     auto player = std::make_unique<MusicPlayer>();
-    for (const Entry& e : entries_) {
-      if (!player->loadState(e.player->data(), e.player->size(), old, nullptr) || !player->sameEventsSoFar(*image))
-        break;
+    std::vector<std::uint8_t> bytes;
+    for (Entry& e : entries_) {
+      if (!player->loadState(e.player->data(), e.player->size(), old, nullptr) || !player->moveTo(image)) break;
+      player->saveState(&bytes);
+      e.player = std::make_shared<const std::vector<std::uint8_t>>(bytes);
       ++kept;
     }
   }

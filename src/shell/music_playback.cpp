@@ -73,7 +73,7 @@ bool MusicPlayback::selectSongFile(const std::string& path, std::string* error, 
   if (sourceError) *sourceError = false;
   std::vector<std::uint8_t> bytes;
   if (!readBytes(path, &bytes)) {
-    if (error) *error = "cannot read the song file '" + path + "'";
+    if (error) *error = "cannot read the song image or source '" + path + "'";
     return false;
   }
   SongImage check;
