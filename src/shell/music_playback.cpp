@@ -99,7 +99,7 @@ void MusicPlayback::startPass() {
 void MusicPlayback::saveUnsavedSnapshots() {
   // A pass that got to the end wrote the file itself.
   std::size_t held = snapshots_.entries().size();
-  if (!parsed_ || snapshots_.complete() || held <= snapshotsSaved_) return;
+  if (!parsed_ || cachePath_.empty() || snapshots_.complete() || held <= snapshotsSaved_) return;
   saveSnapshotCache(cachePath_, snapshots_, nullptr);
   snapshotsSaved_ = held;
 }
@@ -122,10 +122,11 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
     if (!synth_) synth_ = std::make_unique<Synth>();
     player_.attach(&song_->image, synth_.get());
     snapshots_.bind(&song_->image, showSongFrames());
-    cachePath_ = snapshotCachePath(song_->view);
+    // Seeks are for a song that is heard: offline pictures leave the snapshots alone.
+    cachePath_ = openStream ? snapshotCachePath(song_->view) : "";
     loadSnapshotCache(cachePath_, snapshots_);
     snapshotsSaved_ = snapshots_.entries().size();
-    startPass();
+    if (openStream) startPass();
   } else {
     result = "the song does not parse (" + problem + "); no music";
   }
@@ -275,7 +276,7 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
   snapshots_.stopPass();
   saveUnsavedSnapshots();
   snapshots_.keepUnchanged(&song->image);
-  cachePath_ = snapshotCachePath(song->view);
+  cachePath_ = streamOpen_ ? snapshotCachePath(song->view) : "";
   snapshotsSaved_ = 0;
   bool live = streamOpen_ && !stoppedForGood_ && player_.ready.load() != 0 && player_.state.load() != kStopped;
   if (live) {
@@ -324,7 +325,7 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
   player_.rebind(&song_->image);
   unlockAudio();
   retired_.reset();
-  startPass();
+  if (streamOpen_) startPass();
 }
 
 MusicPlayback::SourceCheck MusicPlayback::checkSource(std::string* message) {

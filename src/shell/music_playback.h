@@ -45,9 +45,9 @@ class MusicPlayback : public MusicClockLink {
   // The selected file is a song source (it can be watched).
   bool songIsSource() const { return !sourcePath_.empty(); }
 
-  // Parses the song, attaches the player and synthesizer, takes the song's snapshots from the
-  // disk cache and, unless they cover the show, starts the snapshot pass (which writes the cache
-  // when done); then, if `openStream`, opens the audio output (the feeder renders silence until
+  // Parses the song and attaches the player and synthesizer; then, if `openStream`, takes the
+  // song's snapshots from the disk cache, starts the snapshot pass unless they cover the show
+  // (it writes the cache when done) and opens the audio output (the feeder renders silence until
   // restart). False with one line in *note saying why there is no sound (the show then runs
   // silent on the performance counter).
   bool start(bool openStream, const AudioOpenConfig& config, std::string* note);
