@@ -1,6 +1,7 @@
 // vextal-song: the song tool. `compile SRC -o IMG [--cpp FILE.cpp]` builds a song image from a
 // song source (and optionally the C++ file that embeds it), `dump IMG [-o SRC]` writes an image
-// back as source, `check IMG` checks an image. The source format is described in song/README.md.
+// back as source, `check IMG` checks an image, `--help` prints the usage. The source format is described in
+// song/README.md.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,12 +14,15 @@
 #include "song_source.h"
 
 namespace {
-int usage() {
-  std::fprintf(stderr,
+// The usage text: on stderr with status 2 after a usage error, on stdout with status 0 for --help.
+int usage(std::FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
                "usage: vextal-song compile SRC -o IMG [--cpp FILE.cpp]\n"
                "       vextal-song dump IMG [-o SRC]\n"
-               "       vextal-song check IMG\n");
-  return 2;
+               "       vextal-song check IMG\n"
+               "       vextal-song --help\n"
+               "(-o is also --output)\n");
+  return status;
 }
 
 bool readFile(const std::string& path, std::string* out) {
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   std::string command = args[0];
+  if (command == "--help") return usage(stdout, 0);
   std::string input, output, cpp;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
