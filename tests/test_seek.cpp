@@ -251,13 +251,18 @@ TEST(Seek, AnEditKeepsTheSnapshotsBeforeItsFirstChange) {
 
 // ---- live playback ----------------------------------------------------------------------------
 
-// The song's first `frames` frames as the stream's 16-bit samples: the reference for what is heard.
-std::vector<std::int16_t> referencePcm(const SongImage& image, std::uint64_t frames) {
-  std::vector<float> floats = continuousRender(image, frames);
-  std::vector<std::int16_t> pcm(floats.size());
-  convertSamples(floats.data(), pcm.data(), floats.size());
-  return pcm;
-}
+// A song's continuous render from its start as the stream's 16-bit samples: the reference for
+// what is heard, rendered as far as a look needs.
+struct Reference {
+  const SongImage* image;
+  std::vector<std::int16_t> pcm;
+  void cover(std::uint64_t frames) {
+    if (pcm.size() >= frames * 2) return;
+    std::vector<float> floats = continuousRender(*image, frames);
+    pcm.resize(floats.size());
+    convertSamples(floats.data(), pcm.data(), floats.size());
+  }
+};
 
 // The 1024 frames at the device's cursor and the clock read around taking them.
 struct Heard {
@@ -281,12 +286,13 @@ Heard listen(MusicPlayback& music) {
 
 // The song frame of the reference that the heard samples are, searched within 1.5 s of the
 // clock; -1 when none matches.
-std::int64_t heardFrame(const std::vector<std::int16_t>& reference, const Heard& heard) {
+std::int64_t heardFrame(Reference& reference, const Heard& heard) {
   std::int64_t expected = std::int64_t(heard.clock * double(kRate));
   std::int64_t window = std::int64_t(3 * kRate / 2);
-  std::int64_t frames = std::int64_t(reference.size() / 2);
-  for (std::int64_t f = std::max<std::int64_t>(0, expected - window); f < std::min(frames - 1024, expected + window); ++f) {
-    if (std::equal(heard.samples.begin(), heard.samples.end(), reference.begin() + 2 * f)) return f;
+  reference.cover(std::uint64_t(std::max<std::int64_t>(0, expected + window + 1024)));
+  const std::vector<std::int16_t>& pcm = reference.pcm;
+  for (std::int64_t f = std::max<std::int64_t>(0, expected - window); f < expected + window; ++f) {
+    if (std::equal(heard.samples.begin(), heard.samples.end(), pcm.begin() + 2 * f)) return f;
   }
   return -1;
 }
@@ -321,7 +327,7 @@ class LivePlayback : public ::testing::Test {
     }
   }
   // The clock at the moment of looking, and the song frame heard then.
-  void look(const std::vector<std::int16_t>& reference, double* clock, std::int64_t* heard) {
+  void look(Reference& reference, double* clock, std::int64_t* heard) {
     Heard h = listen(music_);
     *clock = h.clock;
     *heard = heardFrame(reference, h);
@@ -335,7 +341,7 @@ class LivePlayback : public ::testing::Test {
 TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   open();
   SongImage image = embeddedImage();
-  std::vector<std::int16_t> reference = referencePcm(image, 14 * kRate);
+  Reference reference{&image, {}};
   music_.restart(8.0);
   frames(700);
   input_.keyPressed[platform::keys::Space] = 1;  // pause
@@ -370,7 +376,7 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
 TEST_F(LivePlayback, TheLoopRepeatsWithTheMusic) {
   open();
   SongImage image = embeddedImage();
-  std::vector<std::int16_t> reference = referencePcm(image, 13 * kRate);
+  Reference reference{&image, {}};
   music_.setLoop(10.0, 11.5);
   music_.restart(10.0);
   frames(1900);  // past the loop's end once
@@ -380,6 +386,10 @@ TEST_F(LivePlayback, TheLoopRepeatsWithTheMusic) {
     look(reference, &clock, &heard);
     EXPECT_GE(clock, 10.0 - kFeederPeriod);
     EXPECT_LT(clock, 11.5);
+    if (clock > 11.5 - 0.06) {  // the samples looked at run over the loop's end: look again
+      frames(100);
+      look(reference, &clock, &heard);
+    }
     ASSERT_GE(heard, 0) << "the heard audio is not the song near the clock " << clock;
     EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << "look " << i;
     std::uint64_t rendering = music_.renderFrame();
@@ -415,7 +425,7 @@ TEST_F(LivePlayback, AWatchedSourcePicksUpAnEditAndSurvivesABrokenOne) {
   ASSERT_EQ(compileSongSource(edited, path, &newBytes), "");
   SongImage newImage;
   ASSERT_TRUE(parseSongImage(newBytes.data(), newBytes.size(), &newImage, nullptr));
-  std::vector<std::int16_t> reference = referencePcm(newImage, 14 * kRate);
+  Reference reference{&newImage, {}};
   frames(700);
   double clock;
   std::int64_t heard;

@@ -281,36 +281,52 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
   bool live = streamOpen_ && !stoppedForGood_ && player_.ready.load() != 0 && player_.state.load() != kStopped;
   if (live) {
     // The new song takes over in the rendering a little ahead of it, at the same song frame.
+    // The lead grows with the time a seek takes (the rendering goes on meanwhile).
+    double lead = 0.25;
+    Handover next;
+    std::uint64_t at = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
-      std::uint64_t ahead = framesOf(0.25 * (attempt + 1));
-      std::uint64_t at = renderFrame() + ahead;
+      auto began = std::chrono::steady_clock::now();
+      at = renderFrame() + framesOf(lead);
       if (loopEnd_ > 0 && at >= loopEnd_) at = loopStart_ + (at - loopStart_) % (loopEnd_ - loopStart_);
-      Handover next;
       next.state = std::make_unique<SongState>();
-      SongSnapshots& store = snapshots_;
-      store.seek(at, *next.state);
+      snapshots_.seek(at, *next.state);
       next.state->player.ready.store(1);
       if (loopEnd_ > 0) {
         next.loopHead = std::make_unique<SongState>();
-        store.seek(loopStart_, *next.loopHead);
+        snapshots_.seek(loopStart_, *next.loopHead);
         next.loopHead->player.ready.store(1);
       }
+      double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       handoverTaken_.store(false);
       lockAudio();
       bool inTime = liveFrame_ <= at || (loopEnd_ > 0 && at >= loopStart_);
       if (inTime) handover_ = std::move(next);
       unlockAudio();
+      lead = 2.0 * took + 0.25;
       if (!inTime) continue;
-      // The feeder takes it within the lead plus a feeder period or two.
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400 + 250 * attempt);
+      // The feeder takes it once its rendering gets there.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(lead + 0.3);
       while (!handoverTaken_.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (handoverTaken_.load()) break;
+      lockAudio();
+      next = std::move(handover_);
+      unlockAudio();
+      if (handoverTaken_.load()) break;
     }
     lockAudio();
-    bool taken = handoverTaken_.load();
     handover_ = Handover();
-    if (!taken) player_.stop();  // the old song must not play on over a freed image
+    if (!handoverTaken_.load() && next.state) {
+      // Never in time (a machine far too busy): the new song from where its state is, the clock
+      // with it.
+      takeState(*next.state);
+      loopHead_ = std::move(next.loopHead);
+      songStartPosition_ = renderPosition();
+      skippedBytes_ = std::int64_t(next.state->frame) * 4;
+    } else if (!handoverTaken_.load()) {
+      player_.stop();  // the old song must not play on over a freed image
+    }
     unlockAudio();
   } else {
     lockAudio();
