@@ -122,11 +122,19 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
     if (!synth_) synth_ = std::make_unique<Synth>();
     player_.attach(&song_->image, synth_.get());
     snapshots_.bind(&song_->image, showSongFrames());
-    // Seeks are for a song that is heard: offline pictures leave the snapshots alone.
-    cachePath_ = openStream ? snapshotCachePath(song_->view) : "";
-    loadSnapshotCache(cachePath_, snapshots_);
-    snapshotsSaved_ = snapshots_.entries().size();
-    if (openStream) startPass();
+    cachePath_.clear();
+    snapshotsSaved_ = 0;
+    // Seeks are for a song that is heard: offline pictures leave the snapshots alone. The cache
+    // is read on another thread while the window and the scenes are made.
+    if (openStream) {
+      SongBytes bytes = song_->view;
+      cacheJob_ = std::async(std::launch::async, [this, bytes] {
+        cachePath_ = snapshotCachePath(bytes);
+        loadSnapshotCache(cachePath_, snapshots_);
+        snapshotsSaved_ = snapshots_.entries().size();
+        startPass();
+      });
+    }
   } else {
     result = "the song does not parse (" + problem + "); no music";
   }
@@ -197,7 +205,14 @@ void MusicPlayback::pause() {
   unlockAudio();
 }
 
+// From the main thread and the start job: each waits on its own copy of the shared state.
+void MusicPlayback::waitForCache() {
+  std::shared_future<void> job = cacheJob_;
+  if (job.valid()) job.wait();
+}
+
 std::unique_ptr<SongState> MusicPlayback::stateAt(std::uint64_t frame) {
+  waitForCache();
   auto state = std::make_unique<SongState>();
   if (loopHead_ && loopHead_->frame == frame) {
     *state = *loopHead_;
@@ -211,6 +226,7 @@ std::unique_ptr<SongState> MusicPlayback::stateAt(std::uint64_t frame) {
 void MusicPlayback::setLoop(double startSeconds, double endSeconds) {
   std::uint64_t a = framesOf(startSeconds), b = framesOf(endSeconds);
   std::unique_ptr<SongState> head;
+  waitForCache();
   if (parsed_ && b > a) {
     head = std::make_unique<SongState>();
     snapshots_.seek(a, *head);
@@ -273,6 +289,7 @@ std::uint64_t MusicPlayback::renderFrame() {
 }
 
 void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
+  waitForCache();
   snapshots_.stopPass();
   saveUnsavedSnapshots();
   snapshots_.keepUnchanged(&song->image);
@@ -407,6 +424,8 @@ std::string MusicPlayback::statsLine() const {
 
 void MusicPlayback::shutdown() {
   if (startJob_.valid()) startJob_.get();
+  waitForCache();
+  cacheJob_ = std::shared_future<void>();
   snapshots_.stopPass();
   saveUnsavedSnapshots();
   // Only the stream this playback opened: another owner's stream is left alone.

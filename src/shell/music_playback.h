@@ -93,9 +93,13 @@ class MusicPlayback : public MusicClockLink {
   // heard).
   std::string statsLine() const;
 
-  // The player, the snapshots and the song frame the stream renders next (tests look at them).
+  // The player, the snapshots (once the cache is read) and the song frame the stream renders
+  // next (tests look at them).
   MusicPlayer& player() { return player_; }
-  SongSnapshots& snapshots() { return snapshots_; }
+  SongSnapshots& snapshots() {
+    waitForCache();
+    return snapshots_;
+  }
   std::uint64_t renderFrame();
 
  private:
@@ -115,6 +119,7 @@ class MusicPlayback : public MusicClockLink {
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
   void saveUnsavedSnapshots();
+  void waitForCache();
   bool loadSong(std::vector<std::uint8_t> bytes, const std::string& path, std::unique_ptr<Song>* song,
                 std::string* error, bool* sourceError);
   void switchSong(std::unique_ptr<Song> song);
@@ -142,7 +147,9 @@ class MusicPlayback : public MusicClockLink {
   std::uint64_t loopStart_ = 0, loopEnd_ = 0;  // loopEnd_ 0: no loop
   std::unique_ptr<SongState> loopHead_;
   Handover handover_;
-  std::future<std::unique_ptr<SongState>> startJob_;
+  std::future<std::unique_ptr<SongState>> startJob_;  // the start state, while the scenes prepare
+  std::shared_future<void> cacheJob_;                  // reading the cache, then the pass
+
   std::uint64_t startJobFrame_ = 0;
   std::atomic<bool> handoverTaken_{false};
 

@@ -31,8 +31,11 @@ std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
 std::uint32_t buildIdentity() {
   static const std::uint32_t identity = [] {
     std::ifstream in(platform::executablePath(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+    std::vector<char> chunk(std::size_t(1) << 20);
+    uLong crc = crc32(0, nullptr, 0);
+    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0)
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), uInt(in.gcount()));
+    return std::uint32_t(crc);
   }();
   return identity;
 }
