@@ -26,7 +26,7 @@ int wrapped(int v, int n) { return ((v % n) + n) % n; }
 
 LifeHistoryNode::LifeHistoryNode(float inPeriod)
     : LifeGridNode(kSize, kSize, 1.0f, 1.0f, 2, nullptr, nullptr, checkedPeriod(inPeriod)), seed(&Pattern5C) {
-  pointOf = core::heapZeroedArray<int>(std::size_t(2 * kSize * kSize));
+  pointOf = core::heapZeroedArray<int>(std::size_t(2) * kSize * kSize);
 }
 
 LifeHistoryNode::~LifeHistoryNode() {
