@@ -4,12 +4,12 @@
 // `vextal --audio-stats`.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "music/embedded_song.h"
 #include "music/song_snapshots.h"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,11 +57,12 @@ std::vector<float> renderFrom(SongState& state, std::uint32_t frames) {
 }
 
 // The frames [from, from + count) of a reference render equal `got` bit for bit.
-::testing::AssertionResult sameFrames(const std::vector<float>& reference, std::uint64_t from, const std::vector<float>& got) {
+::testing::AssertionResult sameFrames(const std::vector<float>& reference, std::uint64_t from,
+                                      const std::vector<float>& got) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (std::memcmp(&reference[from * 2 + i], &got[i], sizeof(float)) != 0)
-      return ::testing::AssertionFailure() << "frame " << from + i / 2 << " differs: " << got[i] << " instead of "
-                                           << reference[from * 2 + i];
+      return ::testing::AssertionFailure()
+             << "frame " << from + i / 2 << " differs: " << got[i] << " instead of " << reference[from * 2 + i];
   }
   return ::testing::AssertionSuccess();
 }

@@ -208,7 +208,8 @@ std::size_t SongSnapshots::keepUnchanged(const SongImage* image) {
   complete_.store(false);
   bool sameSetup = old && image && old->ticksPerQuarter == image->ticksPerQuarter &&
                    sameBytes(old->patchBank, old->patchBankSize, image->patchBank, image->patchBankSize) &&
-                   sameBytes(old->globals, old->globalsSize, image->globals, image->globalsSize) && sameTexts(*old, *image);
+                   sameBytes(old->globals, old->globalsSize, image->globals, image->globalsSize) &&
+                   sameTexts(*old, *image);
   std::size_t kept = 0;
   if (sameSetup) {
     // A snapshot's cursors only move on, so the ones that hold form a prefix. A kept snapshot's

@@ -300,11 +300,11 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
     // The new song takes over in the rendering a little ahead of it, at the same song frame.
     // The lead grows with the time a seek takes (the rendering goes on meanwhile).
     double lead = 0.25;
-    Handover next;
-    std::uint64_t at = 0;
+    Handover last;  // the latest state worked out, for when none is in time
     for (int attempt = 0; attempt < 4; ++attempt) {
       auto began = std::chrono::steady_clock::now();
-      at = renderFrame() + framesOf(lead);
+      std::uint64_t at = renderFrame() + framesOf(lead);
+      Handover next;
       if (loopEnd_ > 0 && at >= loopEnd_) at = loopStart_ + (at - loopStart_) % (loopEnd_ - loopStart_);
       next.state = std::make_unique<SongState>();
       snapshots_.seek(at, *next.state);
@@ -318,7 +318,11 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
       handoverTaken_.store(false);
       lockAudio();
       bool inTime = liveFrame_ <= at || (loopEnd_ > 0 && at >= loopStart_);
-      if (inTime) handover_ = std::move(next);
+      if (inTime) {
+        handover_ = std::move(next);
+      } else {
+        last = std::move(next);
+      }
       unlockAudio();
       lead = 2.0 * took + 0.25;
       if (!inTime) continue;
@@ -328,19 +332,19 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (handoverTaken_.load()) break;
       lockAudio();
-      next = std::move(handover_);
+      last = std::move(handover_);
       unlockAudio();
       if (handoverTaken_.load()) break;
     }
     lockAudio();
     handover_ = Handover();
-    if (!handoverTaken_.load() && next.state) {
+    if (!handoverTaken_.load() && last.state) {
       // Never in time (a machine far too busy): the new song from where its state is, the clock
       // with it.
-      takeState(*next.state);
-      loopHead_ = std::move(next.loopHead);
+      takeState(*last.state);
+      loopHead_ = std::move(last.loopHead);
       songStartPosition_ = renderPosition();
-      skippedBytes_ = std::int64_t(next.state->frame) * 4;
+      skippedBytes_ = std::int64_t(last.state->frame) * 4;
     } else if (!handoverTaken_.load()) {
       player_.stop();  // the old song must not play on over a freed image
     }
@@ -385,9 +389,7 @@ MusicPlayback::SourceCheck MusicPlayback::checkSource(std::string* message) {
   return SourceCheck::Reloaded;
 }
 
-bool MusicPlayback::playing() {
-  return streamOpen_ && player_.ready.load() != 0 && player_.state.load() == kPlaying;
-}
+bool MusicPlayback::playing() { return streamOpen_ && player_.ready.load() != 0 && player_.state.load() == kPlaying; }
 
 std::int32_t MusicPlayback::playPosition() {
   // What the device itself says is heard, read just before and just after: the position read

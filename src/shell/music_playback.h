@@ -7,9 +7,9 @@
 // the process's one audio stream at a time.
 #pragma once
 #include <atomic>
-#include <future>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,9 +125,9 @@ class MusicPlayback : public MusicClockLink {
   void switchSong(std::unique_ptr<Song> song);
 
   SongBytes builtIn_;
-  std::unique_ptr<Song> fileSong_;   // the selected file, until start() plays it
-  std::unique_ptr<Song> song_;       // the song playing
-  std::unique_ptr<Song> retired_;    // the song before a switch, until the feeder has left it
+  std::unique_ptr<Song> fileSong_;  // the selected file, until start() plays it
+  std::unique_ptr<Song> song_;      // the song playing
+  std::unique_ptr<Song> retired_;   // the song before a switch, until the feeder has left it
   std::string sourcePath_;
   bool watching_ = false;
   std::int64_t sourceModified_ = 0, sourceSize_ = 0;
@@ -148,7 +148,7 @@ class MusicPlayback : public MusicClockLink {
   std::unique_ptr<SongState> loopHead_;
   Handover handover_;
   std::future<std::unique_ptr<SongState>> startJob_;  // the start state, while the scenes prepare
-  std::shared_future<void> cacheJob_;                  // reading the cache, then the pass
+  std::shared_future<void> cacheJob_;                 // reading the cache, then the pass
 
   std::uint64_t startJobFrame_ = 0;
   std::atomic<bool> handoverTaken_{false};

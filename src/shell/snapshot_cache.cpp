@@ -107,9 +107,11 @@ bool loadSnapshotCache(const std::string& path, SongSnapshots& store) {
     if (!take(bytes, at, end, &e.frame) || !take(bytes, at, end, &playerSize) || !take(bytes, at, end, &synthSize))
       return false;
     if (playerSize != sizeof(MusicPlayer) || end - at < std::size_t(playerSize) + synthSize) return false;
-    e.player = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + long(at), bytes.begin() + long(at + playerSize));
+    e.player = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + long(at),
+                                                                 bytes.begin() + long(at + playerSize));
     at += playerSize;
-    e.synth = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + long(at), bytes.begin() + long(at + synthSize));
+    e.synth = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + long(at),
+                                                                bytes.begin() + long(at + synthSize));
     at += synthSize;
     entries.push_back(std::move(e));
   }
