@@ -133,7 +133,11 @@ TEST(Seek, LandsSampleExactBeforeAndAfterThePassAndFromTheCache) {
   enum Phase { kBeforePass, kAfterPass, kFromCache };
   SongSnapshots store;
   store.bind(&image, passEnd);
-  for (Phase phase : {kBeforePass, kAfterPass, kFromCache}) {
+  std::vector<Phase> phases = {kBeforePass, kAfterPass};
+#if VEXTAL_HAVE_ZLIB
+  phases.push_back(kFromCache);  // a build without zlib has no snapshot cache
+#endif
+  for (Phase phase : phases) {
     if (phase == kAfterPass) {
       store.startPass();
       for (int i = 0; i < 6000 && !store.complete(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -163,6 +167,9 @@ TEST(Seek, LandsSampleExactBeforeAndAfterThePassAndFromTheCache) {
 }
 
 TEST(SnapshotCache, StaleDamagedOrForeignFilesAreIgnored) {
+#if !VEXTAL_HAVE_ZLIB
+  GTEST_SKIP() << "a build without zlib has no snapshot cache";
+#endif
   SongImage image = embeddedImage();
   const std::uint64_t passEnd = 4 * kRate;
   SongSnapshots store;

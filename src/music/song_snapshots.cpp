@@ -1,13 +1,16 @@
 // The snapshot store: the pass, seeks, compression (zlib) and the keep rule after a recompile.
 #include "music/song_snapshots.h"
 
+#if VEXTAL_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+#if VEXTAL_HAVE_ZLIB
 std::shared_ptr<const std::vector<std::uint8_t>> compressBytes(const std::vector<std::uint8_t>& raw) {
   uLongf size = compressBound(uLong(raw.size()));
   auto packed = std::make_shared<std::vector<std::uint8_t>>(size);
@@ -23,6 +26,17 @@ bool uncompressBytes(const std::vector<std::uint8_t>& packed, std::vector<std::u
   uLongf got = uLongf(size);
   return uncompress(raw->data(), &got, packed.data(), uLong(packed.size())) == Z_OK && got == size;
 }
+#else
+std::shared_ptr<const std::vector<std::uint8_t>> compressBytes(const std::vector<std::uint8_t>& raw) {
+  return std::make_shared<const std::vector<std::uint8_t>>(raw);
+}
+
+bool uncompressBytes(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>* raw, std::size_t size) {
+  if (packed.size() != size) return false;
+  *raw = packed;
+  return true;
+}
+#endif
 
 bool sameBytes(const std::uint8_t* a, std::size_t an, const std::uint8_t* b, std::size_t bn) {
   return an == bn && (an == 0 || std::memcmp(a, b, an) == 0);

@@ -1,8 +1,8 @@
 // Exact seeks into a song: the song's whole playing state (player and synthesizer) kept as
 // compressed snapshots every few seconds, taken by a pass through the song on a background
 // thread (or by renders that pass by), so that a jump copies the nearest earlier snapshot and
-// renders forward only the rest. Snapshots are held compressed, at most kStoredLimit bytes (the
-// interval doubles when they would not fit). The store's calls may come from any thread; a
+// renders forward only the rest. Snapshots are held compressed (zlib; unpacked in a build without
+// it), at most kStoredLimit bytes (the interval doubles when they would not fit). The store's calls may come from any thread; a
 // SongState is used by one thread at a time.
 #pragma once
 #include <atomic>
@@ -50,7 +50,11 @@ class SongSnapshots {
     std::shared_ptr<const std::vector<std::uint8_t>> synth;
     std::size_t bytes() const { return player->size() + synth->size(); }
   };
-  static constexpr std::size_t kStoredLimit = std::size_t(32) << 20;
+#if VEXTAL_HAVE_ZLIB
+  static constexpr std::size_t kStoredLimit = std::size_t(32) << 20;  // packed: the cache file's size too
+#else
+  static constexpr std::size_t kStoredLimit = std::size_t(64) << 20;  // unpacked, in memory only
+#endif
   static constexpr std::uint64_t kFirstInterval = 3 * kMusicSampleRate;
 
   SongSnapshots() = default;

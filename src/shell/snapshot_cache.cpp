@@ -1,7 +1,9 @@
 // The snapshot cache file: header, entries and a CRC-32 over both (zlib), through std streams.
 #include "shell/snapshot_cache.h"
 
+#if VEXTAL_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "platform/process.h"
 
+#if VEXTAL_HAVE_ZLIB
 namespace {
 
 constexpr char kMagic[8] = {'V', 'X', 'S', 'N', 'A', 'P', '0', '1'};
@@ -163,3 +166,9 @@ bool saveSnapshotCache(const std::string& path, const SongSnapshots& store, std:
   }
   return true;
 }
+#else
+// Without zlib there is no cache on disk: every start renders its snapshots afresh.
+std::string snapshotCachePath(SongBytes) { return ""; }
+bool loadSnapshotCache(const std::string&, SongSnapshots&) { return false; }
+bool saveSnapshotCache(const std::string&, const SongSnapshots&, std::string*) { return true; }
+#endif

@@ -2,7 +2,8 @@
 // (vextal/snapshots-KEY.bin, KEY a hash of the song image, the program version and the program
 // file itself), so that a song played before seeks at once from the first frame. Written through
 // a temporary name and renamed; a file that is stale, damaged or of another build is ignored (and
-// replaced by the next save). Any thread, one call at a time per file.
+// replaced by the next save). Any thread, one call at a time per file. A build without zlib has no
+// cache: its path is "" and nothing is read or written.
 #pragma once
 #include <string>
 
