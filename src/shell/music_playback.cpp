@@ -124,17 +124,6 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
     snapshots_.bind(&song_->image, showSongFrames());
     cachePath_.clear();
     snapshotsSaved_ = 0;
-    // Seeks are for a song that is heard: offline pictures leave the snapshots alone. The cache
-    // is read on another thread while the window and the scenes are made.
-    if (openStream) {
-      SongBytes bytes = song_->view;
-      cacheJob_ = std::async(std::launch::async, [this, bytes] {
-        cachePath_ = snapshotCachePath(bytes);
-        loadSnapshotCache(cachePath_, snapshots_);
-        snapshotsSaved_ = snapshots_.entries().size();
-        startPass();
-      });
-    }
   } else {
     result = "the song does not parse (" + problem + "); no music";
   }
@@ -142,6 +131,17 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
     std::string error;
     streamOpen_ = openAudio(&MusicPlayback::renderLive, this, config, &error);
     if (!streamOpen_ && result.empty()) result = "no sound (" + error + "); the show plays silent";
+  }
+  // Seeks are for a song that is heard: offline pictures and a silent show leave the snapshots
+  // alone. The cache is read on another thread while the window and the scenes are made.
+  if (parsed_ && streamOpen_) {
+    SongBytes bytes = song_->view;
+    cacheJob_ = std::async(std::launch::async, [this, bytes] {
+      cachePath_ = snapshotCachePath(bytes);
+      loadSnapshotCache(cachePath_, snapshots_);
+      snapshotsSaved_ = snapshots_.entries().size();
+      startPass();
+    });
   }
   if (result.empty()) return true;
   if (note) *note = result;

@@ -45,10 +45,10 @@ class MusicPlayback : public MusicClockLink {
   // The selected file is a song source (it can be watched).
   bool songIsSource() const { return !sourcePath_.empty(); }
 
-  // Parses the song and attaches the player and synthesizer; then, if `openStream`, takes the
-  // song's snapshots from the disk cache, starts the snapshot pass unless they cover the show
-  // (it writes the cache when done) and opens the audio output (the feeder renders silence until
-  // restart). False with one line in *note saying why there is no sound (the show then runs
+  // Parses the song and attaches the player and synthesizer; then, if `openStream`, opens the
+  // audio output (the feeder renders silence until restart) and, once it is open, takes the
+  // song's snapshots from the disk cache and starts the snapshot pass unless they cover the show
+  // (it writes the cache when done). False with one line in *note saying why there is no sound (the show then runs
   // silent on the performance counter).
   bool start(bool openStream, const AudioOpenConfig& config, std::string* note);
   // Stops the song for the rest of the show (Tab); the stream plays silence.
