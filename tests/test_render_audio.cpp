@@ -7,8 +7,11 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include "support/run_command.h"
 
 namespace {
@@ -59,6 +62,68 @@ TEST(RenderAudio, AFailedWriteExitsNonZeroAndLeavesNothing) {
   EXPECT_NE(out.find("cannot write '/nonexistent-vextal-dir/x.wav'"), std::string::npos) << out;
   EXPECT_FALSE(exists("/nonexistent-vextal-dir/x.wav"));
   EXPECT_EQ(run("--render-audio x.wav --start 5 --end 4", &out), 2);
+}
+
+std::vector<short> readSamples(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<short> samples(std::size_t(info.frames) * std::size_t(info.channels));
+  sf_read_short(f, samples.data(), sf_count_t(samples.size()));
+  sf_close(f);
+  return samples;
+}
+
+TEST(RenderAudio, ALaterStartGivesTheSameSamplesAsARenderFromTheStart) {
+  std::string dir = ::testing::TempDir();
+  std::string whole = dir + "vextal_whole.wav", span = dir + "vextal_later.wav";
+  std::string out;
+  ASSERT_EQ(run("--render-audio '" + whole + "' --end 5", &out), 0) << out;
+  std::vector<short> reference = readSamples(whole);
+  ASSERT_EQ(reference.size(), 5u * 44100 * 2);
+  // The first time runs forward from the start (keeping snapshots), the second from a snapshot.
+  for (int time = 0; time < 2; ++time) {
+    ASSERT_EQ(run("--render-audio '" + span + "' --start 3.3 --end 5", &out), 0) << out;
+    std::vector<short> got = readSamples(span);
+    ASSERT_EQ(got.size(), reference.size() - std::size_t(3.3 * 44100) * 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + std::size_t(3.3 * 44100) * 2)) << "run " << time;
+  }
+  std::remove(whole.c_str());
+  std::remove(span.c_str());
+}
+
+TEST(SongOption, ASongSourcePlaysAndItsErrorsAreUsageErrors) {
+  std::string dir = ::testing::TempDir();
+  std::ifstream in(std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song", std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string good = dir + "vextal_source.song", broken = dir + "vextal_broken.song";
+  std::ofstream(good, std::ios::binary) << source;
+  std::ofstream(broken, std::ios::binary) << source.substr(0, source.find('\n', source.find('\n') + 1) + 1)
+                                          << "this is not a statement 12 ]\n"
+                                          << source.substr(source.find('\n', source.find('\n') + 1) + 1);
+  std::string fromSource = dir + "vextal_from_source.wav", builtIn = dir + "vextal_built_in.wav";
+  std::string out;
+  ASSERT_EQ(run("--song '" + good + "' --render-audio '" + fromSource + "' --end 1", &out), 0) << out;
+  ASSERT_EQ(run("--render-audio '" + builtIn + "' --end 1", &out), 0) << out;
+  EXPECT_EQ(readSamples(fromSource), readSamples(builtIn)) << "the source is the built-in song's";
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--song '" + broken + "' --render-audio '" + fromSource + ".broken'", 2, broken + ":3:1: "},
+      {"--song '" + broken + "' --windowed", 2, broken + ":3:1: "},
+      {"--song '" + builtIn + "' --watch --windowed", 1, "song image"},  // binary: a (corrupt) image
+      {"--watch --windowed", 2, "--watch goes with --song"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args, &out), c.status) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_FALSE(exists(fromSource + ".broken"));
+  for (const std::string& f : {good, broken, fromSource, builtIn}) std::remove(f.c_str());
 }
 
 TEST(SongOption, ACorruptImageIsRefusedBeforeAnythingOpens) {
