@@ -52,17 +52,19 @@ bool sameTexts(const SongImage& a, const SongImage& b) {
 
 }  // namespace
 
-void SongState::startSong(const SongImage* image) {
+void SongState::startSong(const SongImage* image, std::uint32_t silencedChannels) {
+  player.silencedChannels = silencedChannels;
   player.attach(image, &synth);
   player.restart();
   frame = 0;
 }
 
-void SongSnapshots::bind(const SongImage* image, std::uint64_t passEnd) {
+void SongSnapshots::bind(const SongImage* image, std::uint64_t passEnd, std::uint32_t silencedChannels) {
   stopPass();
   std::lock_guard<std::mutex> lock(mutex_);
   image_ = image;
   passEnd_ = passEnd;
+  silencedChannels_ = silencedChannels;
   entries_.clear();
   interval_ = kFirstInterval;
   storedBytes_ = 0;
@@ -152,7 +154,7 @@ std::uint64_t SongSnapshots::seek(std::uint64_t frame, SongState& state, bool ke
                                [](std::uint64_t f, const Entry& e) { return f < e.frame; });
     if (at != entries_.begin()) nearest = *(at - 1);
   }
-  if (!nearest.synth || !restore(nearest, state)) state.startSong(image_);
+  if (!nearest.synth || !restore(nearest, state)) state.startSong(image_, silencedChannels_);
   std::uint64_t forward = frame - state.frame;
   state.player.ready.store(0);
   advance(state, forward, nullptr, keep);

@@ -32,8 +32,9 @@ struct SongState {
     frame = other.frame;
     return *this;
   }
-  // Binds `image` (which must outlive the state) and plays from its start; `ready` is set.
-  void startSong(const SongImage* image);
+  // Binds `image` (which must outlive the state) and plays from its start, the channels whose bit
+  // is set in `silencedChannels` starting no notes; `ready` is set.
+  void startSong(const SongImage* image, std::uint32_t silencedChannels = 0);
 
   Synth synth;
   MusicPlayer player;
@@ -63,8 +64,9 @@ class SongSnapshots {
   SongSnapshots& operator=(const SongSnapshots&) = delete;
 
   // Binds a parsed song (which must outlive the binding) and forgets every snapshot. The pass
-  // covers the song's first `passEnd` frames (the show's length).
-  void bind(const SongImage* image, std::uint64_t passEnd);
+  // covers the song's first `passEnd` frames (the show's length); the song plays with the
+  // channels of `silencedChannels` starting no notes (the snapshots are of that mix).
+  void bind(const SongImage* image, std::uint64_t passEnd, std::uint32_t silencedChannels = 0);
   const SongImage* image() const { return image_; }
   std::uint64_t passEnd() const { return passEnd_; }
   std::uint64_t interval() const;
@@ -100,6 +102,7 @@ class SongSnapshots {
 
   const SongImage* image_ = nullptr;
   std::uint64_t passEnd_ = 0;
+  std::uint32_t silencedChannels_ = 0;
   mutable std::mutex mutex_;  // guards entries_, interval_ and storedBytes_
   std::vector<Entry> entries_;
   std::uint64_t interval_ = kFirstInterval;

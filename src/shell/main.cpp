@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     std::fputs(options.answer.c_str(), stdout);
     return 0;
   }
+  music.player().silencedChannels = options.silencedChannels();
 
   // A song file is checked (a source compiled) before anything opens; a source's errors are
   // usage errors.
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   }
   if (!options.renderAudio.empty()) {
     if (!renderAudioFile(music.selectedSong(), options.renderAudio, double(options.start.value_or(0.0f)),
-                         double(options.end.value_or(kShowEnd)), &error))
+                         double(options.end.value_or(kShowEnd)), options.silencedChannels(), &error))
       return failWith(error);
     return 0;
   }

@@ -121,7 +121,8 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
   if (parsed_) {
     if (!synth_) synth_ = std::make_unique<Synth>();
     player_.attach(&song_->image, synth_.get());
-    snapshots_.bind(&song_->image, showSongFrames());
+    // The snapshots are of the mix the player plays (its silenced channels set by the caller).
+    snapshots_.bind(&song_->image, showSongFrames(), player_.silencedChannels);
     cachePath_.clear();
     snapshotsSaved_ = 0;
   } else {
@@ -136,8 +137,9 @@ bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::s
   // alone. The cache is read on another thread while the window and the scenes are made.
   if (parsed_ && streamOpen_) {
     SongBytes bytes = song_->view;
-    cacheJob_ = std::async(std::launch::async, [this, bytes] {
-      cachePath_ = snapshotCachePath(bytes);
+    std::uint32_t silenced = player_.silencedChannels;
+    cacheJob_ = std::async(std::launch::async, [this, bytes, silenced] {
+      cachePath_ = snapshotCachePath(bytes, silenced);
       loadSnapshotCache(cachePath_, snapshots_);
       snapshotsSaved_ = snapshots_.entries().size();
       startPass();
@@ -293,7 +295,7 @@ void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
   snapshots_.stopPass();
   saveUnsavedSnapshots();
   snapshots_.keepUnchanged(&song->image);
-  cachePath_ = streamOpen_ ? snapshotCachePath(song->view) : "";
+  cachePath_ = streamOpen_ ? snapshotCachePath(song->view, player_.silencedChannels) : "";
   snapshotsSaved_ = 0;
   bool live = streamOpen_ && !stoppedForGood_ && player_.ready.load() != 0 && player_.state.load() != kStopped;
   if (live) {

@@ -1,6 +1,7 @@
 // The show's command line (GNU-style long options). Without options the show behaves as
 // designed: the setup dialog, then the show.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,12 @@ struct Options {
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
   std::optional<float> loopStart, loopEnd;  // --loop A:B: show time A to B over and over
   bool watch = false;        // --watch: recompile the --song source when it changes
+  std::vector<int> solo;     // --solo: only these music channels (0-15) sound
+  std::vector<int> mute;     // --mute: these music channels are silent
   std::string answer;        // --help or --version: the text for stdout, after which the run ends
+
+  // Bit c set: channel c is silenced by --solo or --mute (0 when neither is given).
+  std::uint32_t silencedChannels() const;
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;

@@ -39,7 +39,7 @@ bool fail(std::string* error, const std::string& message) {
 }  // namespace
 
 bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
-                     std::string* error) {
+                     std::uint32_t silencedChannels, std::string* error) {
   SongImage image;
   std::string problem;
   if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
@@ -50,8 +50,8 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   // A render from a later start begins at the nearest snapshot (from the cache) and keeps the
   // snapshots it passes for the next time; one from the song's start has no use for them.
   SongSnapshots snapshots;
-  snapshots.bind(&image, showSongFrames());
-  std::string cache = first > 0 ? snapshotCachePath(song) : "";
+  snapshots.bind(&image, showSongFrames(), silencedChannels);
+  std::string cache = first > 0 ? snapshotCachePath(song, silencedChannels) : "";
   loadSnapshotCache(cache, snapshots);
   std::size_t cached = snapshots.entries().size();
   bool keep = first > 0;

@@ -43,11 +43,11 @@ std::uint32_t buildIdentity() {
   return identity;
 }
 
-std::uint64_t cacheKey(SongBytes song) {
+std::uint64_t cacheKey(SongBytes song, std::uint32_t silencedChannels) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   h = fnv1a(h, song.data, song.size);
   h = fnv1a(h, VEXTAL_VERSION, std::strlen(VEXTAL_VERSION));
-  std::uint64_t layout[3] = {buildIdentity(), sizeof(Synth), sizeof(MusicPlayer)};
+  std::uint64_t layout[4] = {buildIdentity(), sizeof(Synth), sizeof(MusicPlayer), silencedChannels};
   return fnv1a(h, layout, sizeof layout);
 }
 
@@ -72,11 +72,11 @@ std::uint64_t keyOfPath(const std::string& path) {
 
 }  // namespace
 
-std::string snapshotCachePath(SongBytes song) {
+std::string snapshotCachePath(SongBytes song, std::uint32_t silencedChannels) {
   std::string folder = platform::userCacheFolder();
   if (folder.empty()) return "";
   char name[64];
-  std::snprintf(name, sizeof name, "/vextal/snapshots-%016llx.bin", (unsigned long long)cacheKey(song));
+  std::snprintf(name, sizeof name, "/vextal/snapshots-%016llx.bin", (unsigned long long)cacheKey(song, silencedChannels));
   return folder + name;
 }
 
@@ -168,7 +168,7 @@ bool saveSnapshotCache(const std::string& path, const SongSnapshots& store, std:
 }
 #else
 // Without zlib there is no cache on disk: every start renders its snapshots afresh.
-std::string snapshotCachePath(SongBytes) { return ""; }
+std::string snapshotCachePath(SongBytes, std::uint32_t) { return ""; }
 bool loadSnapshotCache(const std::string&, SongSnapshots&) { return false; }
 bool saveSnapshotCache(const std::string&, const SongSnapshots&, std::string*) { return true; }
 #endif

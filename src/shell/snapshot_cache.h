@@ -5,13 +5,15 @@
 // replaced by the next save). Any thread, one call at a time per file. A build without zlib has no
 // cache: its path is "" and nothing is read or written.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "music/song_snapshots.h"
 #include "shell/song_bytes.h"
 
-// The cache file for `song` ("" when there is no cache folder).
-std::string snapshotCachePath(SongBytes song);
+// The cache file for `song` played with the channels of `silencedChannels` silent ("" when there
+// is no cache folder).
+std::string snapshotCachePath(SongBytes song, std::uint32_t silencedChannels = 0);
 // Takes the file's snapshots into `store` (bound to the same song). False, leaving the store
 // alone, when there is no usable file.
 bool loadSnapshotCache(const std::string& path, SongSnapshots& store);
