@@ -88,17 +88,24 @@ TEST(RenderAudio, AFailedWriteExitsNonZeroAndLeavesNothing) {
 TEST(RenderAudio, ALaterStartGivesTheSameSamplesAsARenderFromTheStart) {
   std::string dir = ::testing::TempDir();
   std::string whole = dir + "vextal_whole.wav", span = dir + "vextal_later.wav";
-  std::string out;
-  ASSERT_EQ(run("--render-audio '" + whole + "' --end 5", &out), 0) << out;
-  std::vector<short> reference = samples(whole);
-  ASSERT_EQ(reference.size(), 5u * 44100 * 2);
-  // The first time runs forward from the start (keeping snapshots), the second from a snapshot.
-  for (int time = 0; time < 2; ++time) {
-    ASSERT_EQ(run("--render-audio '" + span + "' --start 3.3 --end 5", &out), 0) << out;
-    std::vector<short> got = samples(span);
-    ASSERT_EQ(got.size(), reference.size() - std::size_t(3.3 * 44100) * 2);
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + std::size_t(3.3 * 44100) * 2)) << "run " << time;
+  // The whole mix, and one with a channel muted (its snapshots are of that mix).
+  std::vector<std::vector<short>> mixes;
+  for (const char* mix : {"", " --mute 2"}) {
+    std::string out;
+    ASSERT_EQ(run("--render-audio '" + whole + "' --end 5" + mix, &out), 0) << out;
+    std::vector<short> reference = samples(whole);
+    ASSERT_EQ(reference.size(), 5u * 44100 * 2);
+    mixes.push_back(reference);
+    // The first time runs forward from the start (keeping snapshots), the second from a snapshot.
+    for (int time = 0; time < 2; ++time) {
+      ASSERT_EQ(run("--render-audio '" + span + "' --start 3.3 --end 5" + mix, &out), 0) << out;
+      std::vector<short> got = samples(span);
+      ASSERT_EQ(got.size(), reference.size() - std::size_t(3.3 * 44100) * 2);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + std::size_t(3.3 * 44100) * 2))
+          << "run " << time << mix;
+    }
   }
+  EXPECT_FALSE(mixes[0] == mixes[1]) << "the muted channel sounds in the span";
   std::remove(whole.c_str());
   std::remove(span.c_str());
 }

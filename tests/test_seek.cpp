@@ -228,10 +228,11 @@ TEST(Seek, AnEditKeepsTheSnapshotsBeforeItsFirstChange) {
     std::size_t kept;
   };
   // Bar 5 begins at 4 x 1.778 s = 7.1 s: the snapshots at 3 and 6 s come before it.
-  std::string patchEdit = source;
-  std::size_t globals = patchEdit.find("\nglobals 42 ");
+  std::string patchEdit = source;  // the first global setting (the reverb's) one higher
+  std::size_t globals = patchEdit.find("\nglobals ");
   ASSERT_NE(globals, std::string::npos);
-  patchEdit.replace(globals, 11, "\nglobals 43 ");
+  std::size_t value = globals + 9, end = patchEdit.find(' ', value);
+  patchEdit.replace(value, end - value, std::to_string(std::stoi(patchEdit.substr(value, end - value)) ^ 1));
   const Case cases[] = {{"a channel from bar 5", editedSource(source, 5), 2}, {"a global setting", patchEdit, 0}};
   const std::uint64_t passEnd = 12 * kRate;
   for (const Case& c : cases) {
