@@ -266,7 +266,9 @@ void MusicPlayback::resume(double clockSeconds) {
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
-  // What is rendered now is heard a stream buffer later: the song starts where the clock will be.
+  // What is rendered now is heard a stream buffer later: the song starts where the clock will be
+  // by then. (Should the feeder's lead change while the state is worked out, the clock moves by
+  // the change; what is heard stays at the clock.)
   std::uint32_t heard = ::playPosition();
   lockAudio();
   std::uint32_t ahead = renderPosition() - heard;
