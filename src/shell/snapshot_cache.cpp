@@ -159,9 +159,10 @@ bool saveSnapshotCache(const std::string& path, const SongSnapshots& store, std:
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  std::string why;
+  if (!platform::replaceFile(temporary, path, &why)) {
     std::remove(temporary.c_str());
-    if (error) *error = "cannot write the snapshot cache '" + path + "'";
+    if (error) *error = "cannot write the snapshot cache '" + path + "': " + why;
     return false;
   }
   return true;
