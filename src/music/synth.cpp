@@ -77,13 +77,13 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : &showEffects_;
-  if (ready_) effects_->reset(rc_);
+  effects_ = effects;
+  if (ready_) effectsHook()->reset(rc_);
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : &showSpeech_;
-  if (ready_) speech_->reset(rc_);
+  speech_ = speech;
+  if (ready_) speechHook()->reset(rc_);
 }
 
 void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate) {
@@ -114,18 +114,18 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   masterDc_.reset();
   masterEq_.reset();
   std::memset(master_, 0, sizeof master_);
-  effects_->reset(rc_);
-  speech_->reset(rc_);
+  effectsHook()->reset(rc_);
+  speechHook()->reset(rc_);
 }
 
 void Synth::setGlobals(const std::uint8_t* bytes) {
   if (bytes == nullptr) return;
   for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
-  effects_->setGlobals(globalParams_);
+  effectsHook()->setGlobals(globalParams_);
   masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
 }
 
-void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
+void Synth::setTexts(const char* const* slots) { speechHook()->setTexts(slots); }
 
 const std::uint8_t* Synth::programData(int program) const {
   if (program < 0 || program >= programCount_) return nullptr;
@@ -169,22 +169,22 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
   const bool speech = c == event::kSpeechChannel;
   switch (event::kindOf(status)) {
     case event::kindOf(event::kNoteOff):
-      if (speech) speech_->noteOff();
+      if (speech) speechHook()->noteOff();
       noteOff(c, d1);
       break;
     case event::kindOf(event::kNoteOn):
       if (d2 == 0) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         noteOff(c, d1);
       } else {
-        if (speech) speech_->noteOn(d1, d2);
+        if (speech) speechHook()->noteOn(d1, d2);
         noteOn(c, d1, d2);
       }
       break;
     case event::kindOf(event::kControlChange):
       if (d1 >= event::kFirstController && d1 <= event::kLastController) {
         channelState_[c][d1] = d2;
-        if (speech) speech_->controller(d1, d2);
+        if (speech) speechHook()->controller(d1, d2);
       } else if (d1 == event::kAllSoundOff) {
         for (int v = 0; v < kVoiceCount; ++v) {
           if (voiceChannel_[v] == c) {
@@ -194,7 +194,7 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
           }
         }
       } else if (d1 >= event::kAllNotesOff) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         for (int v = 0; v < kVoiceCount; ++v)
           if (voiceChannel_[v] == c) voices_[v].release();
       }
@@ -358,9 +358,9 @@ void Synth::computeBlock() {
   }
   for (int c = 0; c < kChannelCount; ++c) {
     modulateChannel(c);
-    effects_->updateChannel(c, channelParams_[c]);
+    effectsHook()->updateChannel(c, channelParams_[c]);
   }
-  speech_->controlTick();
+  speechHook()->controlTick();
 
   const std::size_t stereoBytes = sizeof(float) * 2 * static_cast<std::size_t>(n);
   const std::size_t monoBytes = sizeof(float) * static_cast<std::size_t>(n);
@@ -402,35 +402,35 @@ void Synth::computeBlock() {
     float* frames[kChannelCount];
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
-      if (owned[c] == 0 || auxVoices[c] || effects_->readsBuses(c)) continue;
+      if (owned[c] == 0 || auxVoices[c] || effectsHook()->readsBuses(c)) continue;
       early[c] = true;
       renderChannel(c, n, auxVoices[c]);
-      if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);
+      if (c == event::kSpeechChannel) speechHook()->process(channelBuffers_[c], n);
       list[count] = c;
       frames[count++] = channelBuffers_[c];
     }
-    effects_->processChannels(list, frames, count, n, buses);
+    effectsHook()->processChannels(list, frames, count, n, buses);
   }
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
     float* frames = channelBuffers_[c];
     if (!early[c]) {
       renderChannel(c, n, auxVoices[c]);
-      if (c == event::kSpeechChannel) speech_->process(frames, n);
-      effects_->processChannel(c, frames, n, buses);
+      if (c == event::kSpeechChannel) speechHook()->process(frames, n);
+      effectsHook()->processChannel(c, frames, n, buses);
     }
     if (!dsp::allFinite(frames, 2 * n)) {
-      effects_->resetChannel(c);
+      effectsHook()->resetChannel(c);
       continue;
     }
-    effects_->distributeChannel(c, frames, n, buses);
+    effectsHook()->distributeChannel(c, frames, n, buses);
   }
 
-  effects_->processSends(buses, n);
+  effectsHook()->processSends(buses, n);
   masterEq_.processAfter(masterDc_, rc_.dcPole, master_, n);
-  effects_->processMaster(master_, n);
+  effectsHook()->processMaster(master_, n);
   if (!dsp::allFinite(master_, 2 * n)) {
-    effects_->resetMaster();
+    effectsHook()->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
     masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
