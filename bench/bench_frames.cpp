@@ -2,7 +2,9 @@
 // show's frame set-up and scenes, glFinish and a buffer swap per frame). Main thread only.
 // Each moment: 20 warm-up frames, then 200 measured frames, show time stepping 1/60 s from the
 // moment. Prints one line per moment, "moment <show seconds> <W>x<H> median <ms> p99 <ms>".
-// Options: --size WxH (default 1280x720); --moment T (repeatable) measures only those moments.
+// Options: --size WxH (default 1280x720); --moment T (repeatable) measures only those moments;
+// --cpu adds the mean CPU time per frame of the main thread and of the whole process (all
+// rasteriser threads), "main <ms> process <ms>": figures a loaded machine disturbs less.
 // Under Xvfb set vblank_mode=0 (no swap wait).
 #include <GL/gl.h>
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,12 @@ double percentile(std::vector<double> values, double p) {
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
+double cpuMs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 bool parseSize(const char* text, int* w, int* h) {
   char x = 0, extra = 0;
   return std::sscanf(text, "%d%c%d%c", w, &x, h, &extra) == 3 && (x == 'x' || x == 'X') && *w >= 16 &&
@@ -42,14 +51,17 @@ bool parseSize(const char* text, int* w, int* h) {
 int main(int argc, char** argv) {
   int width = 1280, height = 720;
   std::vector<float> moments;
+  bool cpu = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc && parseSize(argv[i + 1], &width, &height)) {
       ++i;
+    } else if (a == "--cpu") {
+      cpu = true;
     } else if (a == "--moment" && i + 1 < argc) {
       moments.push_back(std::strtof(argv[++i], nullptr));
     } else {
-      std::fprintf(stderr, "bench_frames: bad argument '%s'\nusage: bench_frames [--size WxH] [--moment T]...\n", argv[i]);
+      std::fprintf(stderr, "bench_frames: bad argument '%s'\nusage: bench_frames [--size WxH] [--moment T]... [--cpu]\n", argv[i]);
       return 2;
     }
   }
@@ -73,6 +85,7 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   for (float moment : moments) {
     std::vector<double> times;
+    double mainStart = 0.0, processStart = 0.0;
     for (int f = 0; f < kWarmupFrames + kMeasuredFrames; ++f) {
       const float t = float(double(moment) + double(f) / 60.0);
       const Clock::time_point begin = Clock::now();
@@ -81,9 +94,17 @@ int main(int argc, char** argv) {
       platform::swapBuffers();
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
       if (f >= kWarmupFrames) times.push_back(ms);
+      if (f + 1 == kWarmupFrames) {
+        mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+      }
     }
-    std::printf("moment %g %dx%d median %.2f p99 %.2f\n", double(moment), window.clientWidth, window.clientHeight,
+    std::printf("moment %g %dx%d median %.2f p99 %.2f", double(moment), window.clientWidth, window.clientHeight,
                 percentile(times, 0.5), percentile(times, 0.99));
+    if (cpu)
+      std::printf(" main %.2f process %.2f", (cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart) / kMeasuredFrames,
+                  (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / kMeasuredFrames);
+    std::printf("\n");
     std::fflush(stdout);
   }
   teardownShow(state);
