@@ -118,6 +118,11 @@ void Scene4Node::animate(float t) {
   }
 }
 
+float Scene4Node::continuousFrom(float t) const {
+  if (t > end - kBeat && t <= end) return end - kBeat;
+  return Node::continuousFrom(t);
+}
+
 void Scene4Node::render(float t) {
   animate(t);
   renderChildren(t);

@@ -61,6 +61,11 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                  "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
       ->type_name("FILE");
   cli.add_option("--fps", options.fps, "Frame rate of --video (default 60)")->check(CLI::Range(1, 240));
+  cli.add_option("--jobs", options.jobs,
+                 "Worker processes that render the frames of --video (default: by the processor count; 1: none)")
+      ->check(CLI::Range(1, 64));
+  // Started by a --video run for its workers; not for users.
+  cli.add_option("--video-worker", options.videoWorker)->group("");
   cli.add_option("--shot", shots,
                  "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
       ->type_name("SECONDS:FILE");

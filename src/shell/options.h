@@ -20,6 +20,8 @@ struct Options {
   std::optional<float> end;
   std::string video;
   int fps = 60;
+  int jobs = 0;              // --jobs: worker processes for --video (0: by the processor count)
+  std::string videoWorker;   // hidden: "worker:workers:chunk", this process renders frames for a --video parent
   std::vector<Shot> shots;
   bool noDialog = false;
   bool dumpTree = false;
@@ -32,7 +34,9 @@ struct Options {
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty() || dumpTree || !video.empty() || !renderAudio.empty(); }
+  bool offline() const {
+    return !shots.empty() || dumpTree || !video.empty() || !videoWorker.empty() || !renderAudio.empty();
+  }
   // The run opens a window (hidden for offline pictures); --render-audio opens none at all.
   bool opensWindow() const { return renderAudio.empty(); }
 };
