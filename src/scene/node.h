@@ -34,6 +34,9 @@ class Node {
   // of a video, draws those frames first). `time` itself when the frame depends on nothing older
   // than the frame before it. Base behaviour: the earliest of the children's.
   virtual float continuousFrom(float time) const;
+  // True when the node draws nothing itself, or reports what it draws to the content bounds
+  // (render/content_bounds.h); its children answer for themselves. Base: false (a drawable).
+  virtual bool drawsWithKnownBounds() const { return false; }
 
   // Appends a child, raises its reference count and returns it.
   Node* addChild(Node* child);
