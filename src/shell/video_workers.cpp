@@ -19,6 +19,8 @@
 namespace {
 // Frames the workers may hold back for the parent, all together.
 constexpr std::size_t kQueuedBytes = std::size_t(384) << 20;
+// Show seconds between the frames a worker draws on its way to its first chunk.
+constexpr double kWarmSeconds = 4.0;
 
 int processorCount() {
   const unsigned n = std::thread::hardware_concurrency();
@@ -80,7 +82,18 @@ bool runVideoWorker(ShowState& state, const VideoRequest& request, const VideoWo
     drawn = i;
     return pixels;
   };
-  for (long first = long(plan.worker) * plan.chunk; first < frames; first += long(plan.workers) * plan.chunk) {
+  // Before its first chunk the worker draws a frame of the video every few seconds from the
+  // start: a scene leaves GL state behind that later scenes meet (a continuous render shows, in
+  // scene 4, the smoothed wires of a render that has drawn scene 3), so the worker passes through
+  // every earlier scene as a continuous render does. Frames that depend on their history are
+  // left out: drawn alone they would not be the continuous render's.
+  const long firstChunk = long(plan.worker) * plan.chunk;
+  const long warmStep = std::max(1L, long(kWarmSeconds * request.fps));
+  for (long i = 0; i + 1 < firstChunk; i += warmStep) {
+    const float t = frameTime(request, i);
+    if (state.root->continuousFrom(t) >= t) draw(i);
+  }
+  for (long first = firstChunk; first < frames; first += long(plan.workers) * plan.chunk) {
     // The frames the chunk's first one depends on: the one before it, and back to where the
     // scenes say the picture has to be drawn continuously from.
     long from = first;
