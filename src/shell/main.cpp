@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "music/embedded_song.h"
+#include "platform/display.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
+#include "shell/frame_stats.h"
 #include "shell/gl_window.h"
 #include "shell/music_playback.h"
 #include "shell/options.h"
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
   platform::setWindowTitle(window.title);
 
   ShowState state;
+  FrameStats frameStats;
+  if (options.stats && !options.offline()) state.stats = &frameStats;
   if (!buildTimeline(state, window, &music, options.start.value_or(0.0f), &error)) {
     teardownShow(state);  // also closes the window
     platform::showMessageBox("Vextal", error.c_str());
@@ -124,7 +128,12 @@ int main(int argc, char** argv) {
   } else {
     runFrameLoop(state);
   }
+  platform::DisplayInfo display;
+  const int refreshHz = state.stats && platform::queryPrimaryDisplay(&display) ? display.current.refreshRate : 0;
   teardownShow(state);
   if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
+  if (state.stats) {
+    std::fprintf(stderr, "vextal: %s; %s\n", frameStats.line(refreshHz).c_str(), music.statsLine().c_str());
+  }
   return status;
 }

@@ -8,7 +8,7 @@
 
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
-         !songPath.empty() || audioStats;
+         !songPath.empty() || audioStats || stats;
 }
 
 namespace {
@@ -84,6 +84,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
       ->type_name("TEXT");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
+  cli.add_flag("--stats", options.stats,
+               "At the end of a live run, print the frame times (median, p99, longest, frames later than one "
+               "vsync), the audio figures and the A/V offset");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -28,6 +28,7 @@ struct Options {
   std::string songPath;      // --song: play this song image instead of the embedded one
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
+  bool stats = false;        // --stats: frame times, audio figures and A/V offset at the end of a live run
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
   std::string answer;        // --help or --version: the text for stdout, after which the run ends
 

@@ -9,6 +9,7 @@
 #include "shell/input.h"
 #include "shell/options.h"
 
+class FrameStats;
 class MusicPlayback;
 class ShowRoot;
 
@@ -19,6 +20,7 @@ struct ShowState {
   bool done = false;
   bool quitPosted = false;  // Escape or close posted a quit; the next message step takes it
   InputState input;
+  FrameStats* stats = nullptr;  // --stats: the live loop records each shown frame; not owned
 };
 
 // Loads the GL entry points, checks the driver, creates the shared resources, builds and
