@@ -128,15 +128,29 @@ struct VideoWorkerPool::Worker {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::vector<std::uint8_t>> queue;
-  std::vector<std::vector<std::uint8_t>> spare;
   std::size_t limit = 2;
   bool ended = false;
   bool stopping = false;
 };
 
-VideoWorkerPool::VideoWorkerPool() = default;
+struct VideoWorkerPool::Spare {
+  std::mutex mutex;
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::vector<std::uint8_t> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (buffers.empty()) return {};
+    std::vector<std::uint8_t> b = std::move(buffers.back());
+    buffers.pop_back();
+    return b;
+  }
+};
 
-VideoWorkerPool::~VideoWorkerPool() { finish(true, nullptr); }
+VideoWorkerPool::VideoWorkerPool() : spare_(new Spare) {}
+
+VideoWorkerPool::~VideoWorkerPool() {
+  finish(true, nullptr);
+  delete spare_;
+}
 
 bool VideoWorkerPool::start(const std::vector<std::string>& workerArguments, const VideoWorkerPlan& plan,
                             std::size_t frameBytes, std::string* error) {
@@ -167,16 +181,10 @@ bool VideoWorkerPool::start(const std::vector<std::string>& workerArguments, con
       return false;
     }
     workers_.push_back(worker);
-    worker->reader = std::thread([worker, frameBytes] {
+    Spare* spare = spare_;
+    worker->reader = std::thread([worker, spare, frameBytes] {
       for (;;) {
-        std::vector<std::uint8_t> pixels;
-        {
-          std::lock_guard<std::mutex> lock(worker->mutex);
-          if (!worker->spare.empty()) {
-            pixels = std::move(worker->spare.back());
-            worker->spare.pop_back();
-          }
-        }
+        std::vector<std::uint8_t> pixels = spare->take();
         pixels.resize(frameBytes);
         const bool read = platform::readFromChild(worker->child, pixels.data(), pixels.size());
         std::unique_lock<std::mutex> lock(worker->mutex);
@@ -208,11 +216,9 @@ bool VideoWorkerPool::frame(long i, std::vector<std::uint8_t>* pixels) {
 }
 
 void VideoWorkerPool::recycle(std::vector<std::uint8_t>&& pixels) {
-  if (workers_.empty() || pixels.capacity() < frameBytes_) return;
-  // Any worker's reader can use it; the first one keeps a small stock.
-  Worker* worker = workers_.front();
-  std::lock_guard<std::mutex> lock(worker->mutex);
-  if (worker->spare.size() < 4) worker->spare.push_back(std::move(pixels));
+  if (pixels.capacity() < frameBytes_) return;
+  std::lock_guard<std::mutex> lock(spare_->mutex);
+  if (spare_->buffers.size() < 2 * workers_.size()) spare_->buffers.push_back(std::move(pixels));
 }
 
 bool VideoWorkerPool::finish(bool stopEarly, std::string* error) {

@@ -5,6 +5,7 @@
 // Node::continuousFrom), so every frame comes out as in one continuous render.
 // The parent's side runs on the main thread with one reader thread per worker.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ class VideoWorkerPool {
 
  private:
   struct Worker;
+  struct Spare;
   std::vector<Worker*> workers_;
+  Spare* spare_ = nullptr;  // frame buffers given back, for the readers to fill again
   VideoWorkerPlan plan_;
   std::size_t frameBytes_ = 0;
 };
