@@ -41,6 +41,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {"--shot 1.5:", 2, "--shot"},
       {"--start -3", 2, "--start"},
       {"--windowed --fullscreen", 2, "excludes"},
+      {"--solo 16", 2, "--solo"},
+      {"--mute 3,x", 2, "--mute"},
   };
   for (const Case& c : cases) {
     ShowRun run = runShow(c.args);

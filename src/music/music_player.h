@@ -48,6 +48,9 @@ class MusicPlayer {
     tap_ = tap;
     tapContext_ = context;
   }
+  // Bit c set: channel c starts no notes (--solo, --mute), so it adds nothing to the mix or the
+  // effect sends; its note-offs and controllers still go out. Set before playing.
+  std::uint32_t silencedChannels = 0;
 
   std::atomic<std::uint32_t> ready{0};
   std::atomic<std::uint32_t> state{kStopped};
@@ -89,7 +92,7 @@ class MusicPlayer {
   std::uint64_t samplesToNext_ = kNever;
   std::uint64_t remainder_ = 0;
   std::uint64_t samplePosition_ = 0;
-  std::uint8_t events_[kEventBufferBytes];
+  std::uint8_t events_[kEventBufferBytes] = {};
   std::size_t eventBytes_ = 0;
   int lastStatus_ = -1;
   std::uint8_t globals_[kGlobalSettingBytes] = {};

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     std::fputs(options.answer.c_str(), stdout);
     return 0;
   }
+  music.player().silencedChannels = options.silencedChannels();
 
   // A song image from a file is checked before anything opens.
   if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error)) return failWith(error);
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   }
   if (!options.renderAudio.empty()) {
     if (!renderAudioFile(music.selectedSong(), options.renderAudio, double(options.start.value_or(0.0f)),
-                         double(options.end.value_or(kShowEnd)), &error))
+                         double(options.end.value_or(kShowEnd)), options.silencedChannels(), &error))
       return failWith(error);
     return 0;
   }

@@ -36,7 +36,7 @@ bool fail(std::string* error, const std::string& message) {
 }  // namespace
 
 bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
-                     std::string* error) {
+                     std::uint32_t silencedChannels, std::string* error) {
   SongImage image;
   std::string problem;
   if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
@@ -44,6 +44,7 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
 
   auto synth = std::make_unique<Synth>();
   auto player = std::make_unique<MusicPlayer>();
+  player->silencedChannels = silencedChannels;
   player->attach(&image, synth.get());
   player->restart();
   std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));

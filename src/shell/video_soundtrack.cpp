@@ -32,7 +32,8 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
       return false;
     }
     std::string problem;
-    if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps), &problem)) {
+    if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps),
+                         /*silencedChannels=*/0, &problem)) {
       std::remove(wav.c_str());
       if (error) *error = "the soundtrack: " + problem;
       return false;
