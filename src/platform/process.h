@@ -4,6 +4,7 @@
 // Main thread. Writing to a program that has exited reports failure instead of raising SIGPIPE.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,6 @@ bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector
 bool readFromChild(ChildProcess& child, void* data, std::size_t size);
 // Writes all bytes to our own stdout (a pipe to a parent); false when the reader has gone away.
 bool writeToStandardOutput(const void* data, std::size_t size);
-// Path of the running executable; empty when it cannot be found.
-std::string executablePath();
 // Asks the child to stop (SIGTERM); finishChild still reaps it.
 void stopChild(ChildProcess& child);
 // Writes all bytes to the child's stdin; false when the child has gone away.
@@ -47,5 +46,13 @@ bool makeTemporaryFile(const std::string& stem, const std::string& extension, st
 // Renames `from` to `to`, replacing a file already there (as POSIX rename does; the Windows C
 // runtime's rename refuses). False, with the reason in *error, when it could not.
 bool replaceFile(const std::string& from, const std::string& to, std::string* error);
+// The running program's own file ("" when the system does not say).
+std::string executablePath();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache ("" when
+// there is no home either).
+std::string userCacheFolder();
+// A file's last modification (nanoseconds of the system clock) and size, for noticing an edit;
+// false when the file cannot be looked at.
+bool fileChangeStamp(const std::string& path, std::int64_t* modified, std::int64_t* size);
 
 }  // namespace platform
