@@ -5,6 +5,7 @@
 #include <string>
 
 #include "music/embedded_song.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
@@ -19,9 +20,11 @@
 #include "shell/video_soundtrack.h"
 
 namespace {
-// Every failure of the run ends here: one line on stderr, then the exit code.
+// Every failure of the run ends here: one line on stderr, then the exit code (1, or for a run a
+// quit signal stopped 128 + the signal).
 int failWith(const std::string& message, int code = 1) {
   std::fprintf(stderr, "vextal: %s\n", message.c_str());
+  if (code == 1 && platform::quitSignal() != 0) return platform::exitCodeForSignal(platform::quitSignal());
   return code;
 }
 }  // namespace
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Offline outputs clean up after Ctrl-C or SIGTERM; the live show takes them as its quit.
+  if (options.offline()) platform::catchQuitSignals();
   // A song image from a file is checked before anything opens.
   if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error)) return failWith(error);
   if (!options.renderAudio.empty() && !options.say.empty()) {

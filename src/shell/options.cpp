@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "music/music_player.h"
+#include "scene/show_root.h"
+#include "shell/video_output.h"
+
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
          !songPath.empty() || audioStats;
@@ -38,6 +42,23 @@ bool usageError(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
+
+// The latest time --render-audio renders: an hour, far past the end of any song the show plays,
+// and a WAV of that length (635 MB) stays well inside the format's 4 GiB.
+constexpr double kLatestAudioTime = 3600.0;
+
+// Times the run can show or play: the show's length for pictures and the live show, the hour
+// above for the song alone.
+struct TimeRange {
+  double latest;
+  const char* says;
+};
+TimeRange timeRangeFor(const Options& options) {
+  if (!options.renderAudio.empty()) return {kLatestAudioTime, "between 0 and 3600 seconds (an hour)"};
+  return {double(kShowEnd), "between 0 and 202.67 seconds (the show's length)"};
+}
+
+bool inRange(double t, const TimeRange& range) { return std::isfinite(t) && t >= 0.0 && t <= range.latest; }
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
@@ -73,7 +94,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                  "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
                  "then exit; opens no window")
       ->type_name("FILE.wav");
-  cli.add_option("--say", options.say,
+  auto* sayOption = cli.add_option("--say", options.say,
                  "With --render-audio: sing this phoneme text on the speech channel instead of the song "
                  "(\"!\" starts a word's note, \"_\" ends it; e.g. '!hEH_ !lOW_ ')")
       ->type_name("TEXT");
@@ -93,28 +114,43 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   if (!size.empty() && !parseSize(size, options.width, options.height)) {
     return usageError(error, "--size wants WIDTHxHEIGHT between 16 and 16384, not '" + size + "'");
   }
-  if (*startOption) {
-    if (!std::isfinite(start) || start < 0.0) {
-      return usageError(error, "--start wants a time of 0 seconds or more");
-    }
-    options.start = float(start);
+  if (!options.renderAudio.empty() && (!shots.empty() || !options.video.empty() || options.dumpTree)) {
+    return usageError(error, "--render-audio cannot be combined with --shot, --video or --dump-tree");
   }
-  if (*endOption) {
-    if (!std::isfinite(end) || end <= (options.start ? double(*options.start) : 0.0)) {
-      return usageError(error, "--end wants a time after the start");
-    }
-    options.end = float(end);
-  }
+  if (*sayOption && options.say.empty()) return usageError(error, "--say wants a phoneme text, not an empty one");
   if (!options.say.empty() && options.renderAudio.empty()) {
     return usageError(error, "--say goes with --render-audio FILE.wav");
   }
-  if (!options.renderAudio.empty() && (!options.shots.empty() || !options.video.empty() || options.dumpTree)) {
-    return usageError(error, "--render-audio cannot be combined with --shot, --video or --dump-tree");
+  if (options.video == "-") {
+    return usageError(error, "--video cannot write to standard output: ffmpeg needs a file for the container");
+  }
+  const TimeRange range = timeRangeFor(options);
+  if (*startOption) {
+    if (!inRange(start, range)) return usageError(error, std::string("--start wants a time ") + range.says);
+    options.start = float(start);
+  }
+  if (*endOption) {
+    if (!inRange(end, range)) return usageError(error, std::string("--end wants a time ") + range.says);
+    if (end <= (*startOption ? start : 0.0)) return usageError(error, "--end wants a time after the start");
+    options.end = float(end);
+  }
+  // The span as it is rendered (in single precision, whole samples or frames) must hold something.
+  const double from = double(options.start.value_or(0.0f)), to = double(options.end.value_or(kShowEnd));
+  if (!options.renderAudio.empty() && options.say.empty() &&
+      std::llround(to * kMusicSampleRate) <= std::llround(from * kMusicSampleRate)) {
+    return usageError(error, "the span from --start to --end is shorter than one sample");
+  }
+  if (!options.video.empty() && videoFrameCount(from, to, options.fps) <= 0) {
+    return usageError(error, "the span from --start to --end is shorter than one frame at " +
+                                 std::to_string(options.fps) + " frames per second");
   }
   for (const std::string& s : shots) {
     Shot shot;
     if (!parseShot(s, shot)) {
       return usageError(error, "--shot wants SECONDS:FILE.png, not '" + s + "'");
+    }
+    if (!inRange(double(shot.time), range)) {
+      return usageError(error, "--shot wants a time " + std::string(range.says) + ", not '" + s + "'");
     }
     options.shots.push_back(shot);
   }

@@ -1,8 +1,7 @@
-// Offline song rendering into a WAV file (libsndfile).
+// Offline song rendering into a WAV file (libsndfile, or a stream).
 #include "shell/render_audio.h"
 
-#include <sndfile.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,6 +12,8 @@
 #include "music/song_image.h"
 #include "music/synth.h"
 #include "platform/process.h"
+#include "platform/quit_signal.h"
+#include "shell/wav_output.h"
 
 namespace {
 void showProgress(bool terminal, int percent, int* lastShown) {
@@ -33,6 +34,36 @@ bool fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
+
+// The song as 16-bit frames. Past the song's end the synthesizer only rings out: once its
+// output has been silent in 16 bits for two seconds (longer than any echo of the effects), it
+// stays silent, and the rest is zeros without running it.
+class SongFrames {
+ public:
+  explicit SongFrames(const SongImage& image) {
+    player_.attach(&image, synth_.get());
+    player_.restart();
+  }
+  void render(std::int16_t* out, std::uint32_t frames) {
+    const std::size_t samples = std::size_t(frames) * 2;
+    if (quietFrames_ >= kQuietFrames) {
+      std::fill_n(out, samples, std::int16_t(0));
+      return;
+    }
+    player_.render(floats_.data(), frames);
+    convertSamples(floats_.data(), out, samples);
+    const bool silent = std::all_of(out, out + samples, [](std::int16_t s) { return s == 0; });
+    quietFrames_ = player_.state.load() == kSongEnded && silent ? quietFrames_ + frames : 0;
+  }
+  static constexpr std::uint32_t kChunk = 4096;
+
+ private:
+  static constexpr std::uint64_t kQuietFrames = 2 * kMusicSampleRate;
+  std::unique_ptr<Synth> synth_ = std::make_unique<Synth>();
+  MusicPlayer player_;
+  std::vector<float> floats_ = std::vector<float>(2 * kChunk);
+  std::uint64_t quietFrames_ = 0;
+};
 }  // namespace
 
 bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
@@ -42,43 +73,25 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
   if (!(endSeconds > startSeconds)) return fail(error, "--end must come after --start");
 
-  auto synth = std::make_unique<Synth>();
-  auto player = std::make_unique<MusicPlayer>();
-  player->attach(&image, synth.get());
-  player->restart();
-  std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
-  std::uint64_t last = std::uint64_t(std::llround(endSeconds * kMusicSampleRate));
-  player->skipFrames(first);
+  auto frames = std::make_unique<SongFrames>(image);
+  const std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
+  const std::uint64_t last = std::uint64_t(std::llround(endSeconds * kMusicSampleRate));
+  WavOutput out;
+  if (!out.open(path, last - first, error)) return false;
 
-  std::string temporary = path + ".part" + std::to_string(platform::processId());
-  SF_INFO info{};
-  info.samplerate = int(kMusicSampleRate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) return fail(error, "cannot write '" + path + "': " + sf_strerror(nullptr));
-
-  constexpr std::uint32_t kChunk = 4096;
-  std::vector<float> frames(2 * kChunk);
-  std::vector<std::int16_t> samples(2 * kChunk);
-  bool terminal = platform::stderrIsTerminal();
+  std::vector<std::int16_t> samples(2 * SongFrames::kChunk);
+  const bool terminal = platform::stderrIsTerminal();
   int shown = -1;
-  std::uint64_t total = last - first;
-  std::string failure;
-  for (std::uint64_t done = 0; done < total;) {
-    std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(kChunk, total - done));
-    player->render(frames.data(), n);
-    convertSamples(frames.data(), samples.data(), std::size_t(n) * 2);
-    if (sf_writef_short(file, samples.data(), sf_count_t(n)) != sf_count_t(n)) {
-      failure = "cannot write '" + path + "': " + sf_strerror(file);
-      break;
-    }
-    done += n;
-    showProgress(terminal, int(done * 100 / total), &shown);
+  // The synthesizer runs forward silently to the start; the progress counts that part too.
+  for (std::uint64_t at = 0; at < last;) {
+    if (platform::quitSignal() != 0) return fail(error, "interrupted: nothing written to '" + path + "'");
+    const std::uint64_t limit = at < first ? first : last;
+    const auto n = std::uint32_t(std::min<std::uint64_t>(SongFrames::kChunk, limit - at));
+    frames->render(samples.data(), n);
+    if (at >= first && !out.write(samples.data(), n, error)) return false;
+    at += n;
+    showProgress(terminal, int(at * 100 / last), &shown);
   }
-  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
-  if (failure.empty()) return true;
-  std::remove(temporary.c_str());
-  return fail(error, failure);
+  if (platform::quitSignal() != 0) return fail(error, "interrupted: nothing written to '" + path + "'");
+  return out.finish(error);
 }

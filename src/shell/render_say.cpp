@@ -1,8 +1,6 @@
 // --say: the singer on channel 15 sings a phoneme text; the notes come from the text cursor's
-// own pacing (speech/sung_text.h). Main thread; libsndfile writes the WAV.
+// own pacing (speech/sung_text.h). Main thread; shell/wav_output.h writes the WAV.
 #include "shell/render_say.h"
-
-#include <sndfile.h>
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +9,8 @@
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
-#include "platform/process.h"
+#include "platform/quit_signal.h"
+#include "shell/wav_output.h"
 #include "speech/singer_patch.h"
 #include "speech/sung_text.h"
 
@@ -62,27 +61,19 @@ bool renderSungTextFile(SongBytes song, const std::string& path, const std::stri
   if (parseSongImage(song.data, song.size, &image, nullptr) && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
     globals = image.globals;
   }
+  if (speech::planSungText(text.c_str()).cut)
+    std::fprintf(stderr, "vextal: the text is longer than the %d s a sung text may last: it is cut there\n",
+                 int(speech::SingingStyle{}.maxBlocks * kBlockFrames / int(kMusicSampleRate)));
   const std::vector<float> frames = renderSungText(text, globals);
   std::vector<std::int16_t> samples(frames.size());
   convertSamples(frames.data(), samples.data(), frames.size());
 
-  const std::string temporary = path + ".part" + std::to_string(platform::processId());
-  SF_INFO info{};
-  info.samplerate = int(kMusicSampleRate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    if (error) *error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+  const auto count = std::uint32_t(samples.size() / 2);
+  WavOutput out;
+  if (!out.open(path, count, error) || !out.write(samples.data(), count, error)) return false;
+  if (platform::quitSignal() != 0) {
+    if (error) *error = "interrupted: nothing written to '" + path + "'";
     return false;
   }
-  const sf_count_t count = sf_count_t(samples.size() / 2);
-  std::string failure;
-  if (sf_writef_short(file, samples.data(), count) != count) failure = "cannot write '" + path + "': " + sf_strerror(file);
-  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
-  if (failure.empty()) return true;
-  std::remove(temporary.c_str());
-  if (error) *error = failure;
-  return false;
+  return out.finish(error);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/process.h"
 #include "shell/render_audio.h"
+#include "shell/temporary_files.h"
 
 double soundtrackEnd(double start, double end, int fps) {
   return start + double(videoFrameCount(start, end, fps)) / double(fps);
@@ -14,7 +15,7 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
                                std::string* error) {
   std::string wav;
   if (withSound && videoFrameCount(request.start, request.end, request.fps) > 0) {
-    if (!platform::makeTemporaryFile("vextal-soundtrack-", ".wav", &wav, nullptr)) {
+    if (!platform::makeTemporaryFile(temporaryStem("soundtrack"), ".wav", &wav, nullptr)) {
       if (error) *error = "cannot make a temporary file for the soundtrack";
       return false;
     }

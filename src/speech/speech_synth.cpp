@@ -60,6 +60,7 @@ void SpeechSynth::setTexts(const char* const* slots) {
 void SpeechSynth::selectText(const char* text) {
   state_.textStart = text ? text : kEmptyText;
   state_.textPos = state_.textStart;
+  state_.passes = 0;
 }
 
 void SpeechSynth::resetFrameState() {
@@ -98,6 +99,7 @@ void SpeechSynth::controlTick() {
         const char c = *s.textPos;
         if (c == '\0') {
           s.textPos = s.textStart;
+          ++s.passes;
           s.lengthFactor = 1;
           s.subStep = 1;
           s.phoneme = kPausePhoneme;
