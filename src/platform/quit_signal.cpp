@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
 
 namespace platform {
 namespace {
@@ -13,8 +14,9 @@ void onQuitSignal(int signal) { caught.store(signal); }
 }  // namespace
 
 void catchQuitSignals() {
-  std::signal(SIGINT, onQuitSignal);
-  std::signal(SIGTERM, onQuitSignal);
+  // A signal ignored when the run began (nohup, a background job of a script) stays ignored.
+  for (int signal : {SIGINT, SIGTERM})
+    if (std::signal(signal, onQuitSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
 }
 
 int quitSignal() { return caught.load(); }
