@@ -89,7 +89,7 @@ TEST(OutputFiles, StreamsAndDevicesAreWrittenInPlaceWithTheBytesOfAFile) {
       ASSERT_FALSE(bytes.empty()) << w.name;
       EXPECT_EQ(runCommand(replaced(w.command, "-") + " 2>/dev/null >'" + dir + "stdout'"), 0) << w.name;
       EXPECT_TRUE(readAll(dir + "stdout") == bytes) << w.name << " to standard output";
-      EXPECT_EQ(runCommand("cat '" + fifo + "' >'" + dir + "piped' & " + replaced(w.command, fifo) +
+      EXPECT_EQ(runCommand("timeout 60 cat '" + fifo + "' >'" + dir + "piped' & " + replaced(w.command, fifo) +
                            " 2>/dev/null; s=$?; wait; exit $s"),
                 0)
           << w.name;
