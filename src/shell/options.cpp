@@ -76,14 +76,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   windowed->excludes(fullscreen);
   cli.add_option("--size", size, "Window or fullscreen size, WIDTHxHEIGHT (default 640x480)");
   cli.add_flag("--no-sound", options.noSound, "Play without music; the clock runs on the system timer");
-  auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds");
+  auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds (within the show, 0 to 202.67; with --render-audio 0 to 3600)");
   auto* endOption = cli.add_option("--end", end, "With --video or --render-audio: stop at this show time in seconds (default: the end)");
   cli.add_option("--video", options.video,
                  "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
       ->type_name("FILE");
   cli.add_option("--fps", options.fps, "Frame rate of --video (default 60)")->check(CLI::Range(1, 240));
   cli.add_option("--shot", shots,
-                 "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
+                 "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable; FILE '-' is standard output), then exit")
       ->type_name("SECONDS:FILE");
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
   cli.add_flag("--dump-tree", options.dumpTree,
@@ -92,7 +92,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
       ->type_name("FILE");
   cli.add_option("--render-audio", options.renderAudio,
                  "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
-                 "then exit; opens no window")
+                 "then exit; opens no window; FILE '-' is standard output")
       ->type_name("FILE.wav");
   auto* sayOption = cli.add_option("--say", options.say,
                  "With --render-audio: sing this phoneme text on the speech channel instead of the song "
