@@ -160,7 +160,6 @@ TEST(OutputFiles, TheNextRunRemovesTheTemporariesOfADeadRun) {
   } cases[] = {
       {dir + "v.wav.part" + dead, true},
       {dir + ".v.part" + dead + ".wav", true},
-      {dir + ".v.part" + dead + ".wav.log", true},
       {dir + "v.wav.part" + alive, false},
       {dir + "v.wav.partial", false},
       {dir + "w.wav.part" + dead, false},

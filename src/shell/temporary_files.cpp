@@ -66,7 +66,6 @@ void removeStaleTemporaries(const std::string& path) {
     const std::string file = entry.path().filename().string();
     int pid = processIdIn(file, name + ".part", "");
     if (!pid) pid = processIdIn(file, "." + stem + ".part", ext);
-    if (!pid) pid = processIdIn(file, "." + stem + ".part", ext + ".log");
     removeIfStale(entry, pid);
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(temporaryFolder(), ec)) {

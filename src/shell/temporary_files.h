@@ -1,8 +1,8 @@
 // Names of the show's temporary files and the clean-up of those a killed run left behind. Every
-// temporary name carries the writer's process id ("NAME.part1234", ".NAME.part1234.mp4" and its
-// ffmpeg's "vextal-ffmpeg-1234-XXXXXX.log" and "vextal-soundtrack-1234-XXXXXX.wav" in the
-// temporary folder), so a later run can tell
-// a file of a run still going from one whose run is gone. Main thread.
+// temporary name carries the writer's process id ("NAME.part1234" and ".STEM.part1234.mp4" beside
+// the output; "vextal-soundtrack-1234-XXXXXX.wav" and "vextal-ffmpeg-1234-XXXXXX.log" in the
+// temporary folder), so a later run can tell a file of a run still going from one whose run is
+// gone. Main thread.
 #pragma once
 #include <string>
 
@@ -14,7 +14,7 @@ std::string hiddenTemporaryPathFor(const std::string& path);
 // The stem of a file of ours in the temporary folder: "vextal-WHAT-PID-" (WHAT: "soundtrack",
 // "ffmpeg").
 std::string temporaryStem(const std::string& what);
-// Removes, beside `path`, the temporary files of `path` (either form, and a log) whose process
-// has gone, and in the temporary folder the soundtracks and ffmpeg logs whose process has gone. Files of runs
+// Removes, beside `path`, the temporary files of `path` (either form) whose process has gone, and
+// in the temporary folder the soundtracks and ffmpeg logs whose process has gone. Files of runs
 // still alive, and anything not named as ours, are left alone.
 void removeStaleTemporaries(const std::string& path);

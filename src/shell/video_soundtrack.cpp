@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/process.h"
+#include "platform/quit_signal.h"
 #include "shell/render_audio.h"
 #include "shell/temporary_files.h"
 
@@ -22,7 +23,9 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
     std::string problem;
     if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps), &problem)) {
       std::remove(wav.c_str());
-      if (error) *error = "the soundtrack: " + problem;
+      if (error)
+        *error = platform::quitSignal() != 0 ? "interrupted: no video written to '" + request.path + "'"
+                                             : "the soundtrack: " + problem;
       return false;
     }
     request.audioPath = wav;
