@@ -11,22 +11,24 @@
 #include <memory>
 #include <vector>
 
+#include "core/show_constants.h"
 #include "music/embedded_song.h"
 #include "music/kick_patch.h"
 #include "music/music_player.h"
+#include "music/patch_layout.h"
 #include "music/song_image.h"
 #include "music/synth.h"
 #include "support/plain_effects.h"
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = show::kSampleRate;
 
 // A heavy pad/lead: saw + pulse + noise, serial SVF and ladder, overdrive, two LFOs modulating
 // the cutoffs, four voices per channel.
 std::vector<std::uint8_t> denseBank(int limit) {
-  std::array<std::uint8_t, 90> p{};
-  const std::uint8_t voice[59] = {
+  std::array<std::uint8_t, patch::kProgramHeaderBytes> p{};
+  const std::uint8_t voice[kVoiceParamCount] = {
       64, 64,
       1, 0, 64, 70, 40, 90,    // saw, detuned
       2, 0, 52, 58, 50, 80,    // pulse an octave down
@@ -40,27 +42,38 @@ std::vector<std::uint8_t> denseBank(int limit) {
       3, 0, 0, 60, 0, 0, 40,   // LFO 1 sine
       1, 0, 0, 70, 0, 2, 30,   // LFO 2 triangle
       1};
-  for (int i = 0; i < 59; ++i) p[i] = voice[i];
+  for (int i = 0; i < kVoiceParamCount; ++i) p[i] = voice[i];
   // Every channel effect at work: sends, bass boost, overdrive, chorus, RMS compressor.
-  const std::uint8_t channel[29] = {
+  const std::uint8_t channel[kChannelParamCount] = {
       0, 0, 0, 0, 0, 40, 30, 0,         // volume (from controller 7), aux, sends, effect order
       32,                               // bass boost
       1, 40, 100, 64,                   // overdrive
       80, 70, 20, 24, 40, 30, 96,       // chorus
       2, 1, 0, 2, 90, 64, 20, 64, 64};  // compressor: RMS, separate sides
-  for (int i = 0; i < 29; ++i) p[59 + i] = channel[i];
-  p[88] = static_cast<std::uint8_t>(limit);
-  const std::uint8_t mods[][3] = {{0, 127, 37}, {7, 127, 59}, {10, 100, 21}, {11, 90, 24}, {9, 80, 21}};
-  p[89] = sizeof mods / sizeof mods[0];
+  for (int i = 0; i < kChannelParamCount; ++i) p[kVoiceParamCount + i] = channel[i];
+  p[patch::kVoiceLimitByte] = static_cast<std::uint8_t>(limit);
+  // Velocity to envelope 1's level, controller 7 to the channel volume, the LFOs and envelope 2 to
+  // the cutoffs.
+  constexpr int kEnv1Level = patch::kEnv1 + patch::kEnvAmplify;
+  constexpr int kChannelVolume = kVoiceParamCount + patch::kVolume;
+  constexpr int kCutoff1 = patch::kFilter1 + patch::kFilterCutoff;
+  constexpr int kCutoff2 = patch::kFilter2 + patch::kFilterCutoff;
+  const std::uint8_t mods[][patch::kModEntryBytes] = {{patch::kSourceVelocity, 127, kEnv1Level},
+                                                      {patch::kSourceController1 + 6, 127, kChannelVolume},
+                                                      {patch::kSourceLfo1, 100, kCutoff1},
+                                                      {patch::kSourceLfo2, 90, kCutoff2},
+                                                      {patch::kSourceEnv2, 80, kCutoff1}};
+  p[patch::kModCountByte] = sizeof mods / sizeof mods[0];
   std::vector<std::uint8_t> bank(4 * 16);
   for (int prog = 0; prog < 16; ++prog) {
     const auto off = static_cast<std::uint32_t>(bank.size());
     for (int b = 0; b < 4; ++b) bank[4 * prog + b] = static_cast<std::uint8_t>(off >> (8 * b));
     auto q = p;
-    q[2] = static_cast<std::uint8_t>(1 + prog % 2);  // vary oscillator 1 between saw and pulse
-    q[0] = static_cast<std::uint8_t>(prog * 8);
+    // vary oscillator 1 between saw and pulse
+    q[patch::oscillator(0) + patch::kOscMode] = static_cast<std::uint8_t>(1 + prog % 2);
+    q[patch::kPan] = static_cast<std::uint8_t>(prog * 8);
     bank.insert(bank.end(), q.begin(), q.end());
-    for (const auto& m : mods) bank.insert(bank.end(), m, m + 3);
+    for (const auto& m : mods) bank.insert(bank.end(), m, m + patch::kModEntryBytes);
   }
   return bank;
 }
@@ -79,8 +92,9 @@ void renderDense(benchmark::State& state) {
     synth->initialise(bank.data(), bank.size(), kRate);
     synth->setGlobals(kGlobalSettings);
     std::vector<std::uint8_t> msg;
-    for (int c = 0; c < 16; ++c) msg.insert(msg.end(), {static_cast<std::uint8_t>(0xC0 | c), static_cast<std::uint8_t>(c)});
-    msg.push_back(0xFD);
+    for (int c = 0; c < 16; ++c)
+      msg.insert(msg.end(), {static_cast<std::uint8_t>(event::kProgramChange | c), static_cast<std::uint8_t>(c)});
+    msg.push_back(kEventEnd);
     synth->processEvents(msg.data());
     int step = 0;
     long framesLeft = static_cast<long>(seconds) * kRate;
@@ -89,7 +103,7 @@ void renderDense(benchmark::State& state) {
       if (sinceStep >= 5512) {  // every 1/8 s: each channel retriggers all four voices
         msg.clear();
         for (int c = 0; c < 16; ++c) {
-          const auto st = static_cast<std::uint8_t>(0x90 | c);
+          const auto st = static_cast<std::uint8_t>(event::kNoteOn | c);
           for (int k = 0; k < perChannel; ++k) {
             const int old = 36 + (step - 1 + c + 7 * k) % 48;
             const int now = 36 + (step + c + 7 * k) % 48;
@@ -97,7 +111,7 @@ void renderDense(benchmark::State& state) {
             msg.insert(msg.end(), {st, static_cast<std::uint8_t>(now), 100});
           }
         }
-        msg.push_back(0xFD);
+        msg.push_back(kEventEnd);
         synth->processEvents(msg.data());
         ++step;
         sinceStep = 0;

@@ -24,6 +24,7 @@
 #include "scene/show_root.h"
 #include "shell/music_playback.h"
 #include "song_source.h"
+#include "support/scoped_env.h"
 #include "support/song_frame_marker.h"
 
 namespace {
@@ -173,44 +174,91 @@ TEST(Stream, OnTheRealCounterThePositionGrowsInRealTime) {
 }
 
 // SDL's "disk" driver runs the real device path (SDL's thread calling our callback) and writes
-// what it took to a file: after one buffer of silence the rendered frames follow in order.
+// what it took to a file: after one buffer of silence the rendered frames follow in order, and
+// meanwhile the play position is the device's cursor less that buffer, read between the two
+// cursor reads around it, or, while the feeder is late (a loaded machine, a sanitizer), the
+// position given before. SDL also writes a callback's worth of silence for each turn of its
+// thread that comes before the device is unpaused (more of them on a slow machine); those whole
+// callbacks precede our output.
 TEST(Stream, TheSdlDevicePlaysTheRingInOrderOneBufferLater) {
+  constexpr std::uint32_t kCallbackBytes = 4096;  // the device asks SDL for 1024-frame callbacks
   std::string file = ::testing::TempDir() + "vextal_disk_" + std::to_string(::getpid()) + ".raw";
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  std::string saved = old ? old : "";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   Ramp ramp;
   std::string error;
-  bool opened = openAudio(&rampCallback, &ramp, AudioOpenConfig(), &error);
-  if (old) {
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_AUDIODRIVER");
+  bool opened;
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv output("SDL_DISKAUDIOFILE", file);
+    opened = openAudio(&rampCallback, &ramp, AudioOpenConfig(), &error);
   }
   if (!opened) GTEST_SKIP() << "SDL's disk audio driver is not available: " << error;
   EXPECT_FALSE(platform::audioDeviceIsStandIn());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Until the device has played well past the first lap and the feeder has rendered a good
+  // stretch (a generous bound for slow machines), compare the position with the device's cursor
+  // read just before and just after it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::uint64_t cursor = 0, rendered = 0;
+  std::int64_t previous = -65536;
+  int live = 0, held = 0;
+  while (cursor < 65536 + 16384 || rendered < 4096 || live == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "the device played " << cursor << " bytes, " << live << " live positions";
+    std::uint64_t before = platform::audioPlayedBytes();
+    std::int64_t position = std::int32_t(playPosition());
+    cursor = platform::audioPlayedBytes();
+    ASSERT_LE(position + 65536, std::int64_t(cursor)) << "look " << live + held;
+    ASSERT_GE(position, previous) << "look " << live + held;
+    if (position + 65536 >= std::int64_t(before)) {
+      if (before > 0) ++live;
+    } else {
+      ASSERT_EQ(position, previous) << "look " << live + held << ": neither the cursor nor the position before";
+      ++held;
+    }
+    previous = position;
+    lockAudio();  // the feeder counts rendered frames with the lock held
+    rendered = ramp.frames;
+    unlockAudio();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   closeAudio();
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(file.c_str());
-  ASSERT_GT(bytes.size(), 65536u + 8192u);
-  for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
-  for (std::size_t i = 65536; i + 4 <= bytes.size(); i += 4) {
-    std::uint64_t k = (i - 65536) / 4;
+  std::size_t first = 0;  // the first byte of the first rendered frame
+  while (first < bytes.size() && bytes[first] == 0) ++first;
+  first &= ~std::size_t(3);
+  ASSERT_GE(first, 65536u);
+  const std::size_t early = first - 65536;  // SDL's own silence before our first callback
+  EXPECT_EQ(early % kCallbackBytes, 0u) << early;
+  // The device's cursor never runs ahead of what SDL took from it.
+  EXPECT_LE(cursor, bytes.size() - early);
+  ASSERT_GE(bytes.size(), first + 4 * 4096);
+  for (std::size_t i = first; i + 4 <= bytes.size(); i += 4) {
+    std::uint64_t k = (i - first) / 4;
     if (k >= ramp.frames) break;
     ASSERT_EQ(std::int16_t(bytes[i] | bytes[i + 1] << 8), rampValue(k)) << "frame " << k;
+    ASSERT_EQ(std::int16_t(bytes[i + 2] | bytes[i + 3] << 8), -rampValue(k)) << "frame " << k;
   }
 }
 
-TEST(Stream, AClosedStreamIsASafeNoOp) {
+// Once closed, the stream answers the position it last gave, however the counter moves on, and
+// renders nothing.
+TEST(Stream, AClosedStreamKeepsItsLastPositionAndRendersNothing) {
+  fakeNow = 7 * kNs;
+  Ramp ramp;
+  ASSERT_TRUE(openAudio(&rampCallback, &ramp, handStepped()));
+  fakeNow += kNs / 4;  // 44 100 bytes, less than a lap
+  ASSERT_GT(runFeederCycle(), 0u);
+  const std::int32_t last = std::int32_t(playPosition());
+  EXPECT_EQ(last, 44100 - 65536);
   closeAudio();
+  const std::uint64_t calls = ramp.calls;
+  fakeNow += kNs;
   lockAudio();
   unlockAudio();
   EXPECT_EQ(runFeederCycle(), 0u);
-  std::uint32_t p = playPosition();
-  EXPECT_EQ(playPosition(), p);
+  EXPECT_EQ(ramp.calls, calls);
+  EXPECT_EQ(std::int32_t(playPosition()), last);
 }
 
 // ---- the song clock against what is heard ----------------------------------------------------
@@ -332,15 +380,10 @@ TEST_F(SongClock, StartingLaterRunsTheSynthesizerForward) {
 TEST(SongClockFailure, ADeviceThatCannotOpenLeavesASilentShowOnTheCounter) {
   MusicPlayback music;
   std::string path = selectClickSong(music);
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  std::string saved = old ? old : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string note;
-  EXPECT_FALSE(music.start(true, AudioOpenConfig(), &note));
-  if (old) {
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_AUDIODRIVER");
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_FALSE(music.start(true, AudioOpenConfig(), &note));
   }
   EXPECT_NE(note.find("no sound"), std::string::npos) << note;
   music.restart(0.0);

@@ -27,6 +27,7 @@ struct PatternPicture {
   std::vector<const char*> rows;
 };
 
+// clang-format off
 const PatternPicture pictures[] = {
     {&Pattern5A, 5, 1, {
         "##.",
@@ -263,6 +264,7 @@ const PatternPicture pictures[] = {
         ".##..........................................................",
     }},
 };
+// clang-format on
 
 using CellSet = std::set<std::pair<int, int>>;
 

@@ -22,6 +22,7 @@
 #include "music/show_effects.h"
 #include "music/synth.h"
 #include "support/synth_test_kit.h"
+#include "support/test_noise.h"
 
 namespace {
 
@@ -473,11 +474,7 @@ TEST(Compressor, RmsRecoversAfterLoudNoiseAndSilence) {
     comp->updateParameters(p);
     const int noise = 22050, silence = 22050, tone = 13230;
     Stereo s(2 * (noise + silence + tone), 0.0f);
-    std::uint32_t seed = 1;
-    for (int i = 0; i < 2 * noise; ++i) {
-      seed = seed * 196314165u + 907633515u;
-      s[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-    }
+    fillNoise(s.data(), 2 * noise, 1);
     const Stereo quiet = stereoSine(tone, 500.0, 0.01f, 0.01f);
     std::copy(quiet.begin(), quiet.end(), s.begin() + 2 * (noise + silence));
     const Stereo in = s;
@@ -498,11 +495,7 @@ TEST(Compressor, RmsSumOfASilentWindowIsExact) {
     const float p[9] = {2, stereo, 0, 0, 64, 64, 20, 64, 64};
     comp->updateParameters(p);
     Stereo s(2 * (3 * 8192 + 1000), 0.0f);
-    std::uint32_t seed = 99;
-    for (int i = 0; i < 2 * 8192; ++i) {
-      seed = seed * 196314165u + 907633515u;
-      s[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-    }
+    fillNoise(s.data(), 2 * 8192, 99);
     inBlocks(s, [&](float* b, int n) { comp->process(b, n); });
     const float expected = 8192.0f * dsp::kEpsilon * dsp::kEpsilon;
     EXPECT_NEAR(comp->rmsSum(0), expected, 1e-3f * expected) << "stereo " << stereo;

@@ -16,6 +16,7 @@
 #include "render/shared_resources.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
+#include "support/time_probe.h"
 
 namespace {
 struct Solid {
@@ -97,7 +98,7 @@ TEST_P(SolidTable, FaceNormalsAreUnitPerpendicularAndPointOutwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Solids, SolidTable, ::testing::ValuesIn(kSolids),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MeshArrays, TheIcosahedronSplitsIntoSixtyCornersWithFlatNormals) {
   Mesh* m = arraysOf(kSolids[0]);
@@ -232,12 +233,6 @@ TEST(SliceNode, OffsetsAreSpacedTwoOverTheCount) {
 // ---- drawn ----
 
 namespace {
-class Recorder : public Node {
- public:
-  void render(float time) override { times.push_back(time); }
-  std::vector<float> times;
-};
-
 struct FeedbackLine {
   float a[3], b[3];
   float rgba[4];
@@ -430,7 +425,7 @@ TEST_F(MeshDrawTest, SliceConvergeNodeClosesTheSpreadOverItsDuration) {
   float externalSpacing = 0.7f, externalShift = 0.1f;
   SliceConvergeNode node(ico, 10, 10.0f, 2.0f, dir, one, app().palette[3], app().palette[8], &externalShift,
                          &externalSpacing);
-  auto* child = static_cast<Recorder*>(node.addChild(new Recorder()));
+  auto* child = static_cast<TimeProbe*>(node.addChild(new TimeProbe()));
   struct Case {
     float time;
     bool drawn;

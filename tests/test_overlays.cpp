@@ -9,18 +9,7 @@
 #include "render/texture.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
-
-namespace {
-class TimeProbe : public Node {
- public:
-  void render(float t) override {
-    time = t;
-    ++calls;
-  }
-  float time = -1.0f;
-  int calls = 0;
-};
-}  // namespace
+#include "support/time_probe.h"
 
 // Window 10 to 20 with 2-second edges: white falling from 1 to 0 over 10..12, black rising
 // from 0 to 1 over 18..20, nothing between, nothing at all at the ends.
@@ -153,10 +142,10 @@ TEST_F(OverlayGlTest, FadeNodeFlashesAndFadesTheFrame) {
     fade->render(c.t);
     auto picture = testgl::readPixels();
     EXPECT_NEAR(at(picture, testgl::width() / 2, testgl::height() / 2), c.expected, 3) << "t " << c.t;
-    EXPECT_EQ(probe->calls, c.childCalls) << "t " << c.t;
+    EXPECT_EQ(probe->calls(), c.childCalls) << "t " << c.t;
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "t " << c.t;
   }
-  EXPECT_FLOAT_EQ(probe->time, 3.5f);
+  EXPECT_FLOAT_EQ(probe->lastTime(), 3.5f);
   fade->release();
 }
 

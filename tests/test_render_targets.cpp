@@ -24,13 +24,14 @@
 #include "render/texture.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
+#include "support/time_probe.h"
 
 namespace {
 // A flat square in normalised device coordinates, its left edge at x0 + speed x t.
 class QuadNode : public Node {
  public:
-  QuadNode(float x0, float y0, float size, float speed, float r, float g, float b)
-      : x0(x0), y0(y0), size(size), speed(speed), colour{r, g, b, 1.0f} {}
+  QuadNode(float inX0, float inY0, float inSize, float inSpeed, float r, float g, float b)
+      : x0(inX0), y0(inY0), size(inSize), speed(inSpeed), colour{r, g, b, 1.0f} {}
   void render(float time) override {
     float x = x0 + speed * time;
     glMatrixMode(GL_PROJECTION);
@@ -56,13 +57,6 @@ class QuadNode : public Node {
   }
   float x0, y0, size, speed;
   float colour[4];
-};
-
-// Remembers the times it is rendered with.
-class TimeRecorder : public Node {
- public:
-  void render(float time) override { times.push_back(time); }
-  std::vector<float> times;
 };
 
 int pixelX(float ndc) { return int((ndc + 1.0f) * 0.5f * float(testgl::width())); }
@@ -409,7 +403,7 @@ TEST_F(RenderTargetTest, MotionBlurSubFrameTimes) {
   for (const Case& c : cases) {
     MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, c.highQuality);
     blur->setSpreadLimit(c.spreadLimit);
-    auto* recorder = static_cast<TimeRecorder*>(blur->addChild(new TimeRecorder()));
+    auto* recorder = static_cast<TimeProbe*>(blur->addChild(new TimeProbe()));
     frame(*blur, c.first);
     ASSERT_EQ(recorder->times.size(), 4u) << c.name;
     for (float t : recorder->times) EXPECT_FLOAT_EQ(t, c.first) << c.name << ": first frame";
@@ -422,7 +416,7 @@ TEST_F(RenderTargetTest, MotionBlurSubFrameTimes) {
   }
   // High quality: sixteen sub-frames, newest first, 1/16 of the interval apart.
   MotionBlurNode* blur = new MotionBlurNode(screen, 100.0f, true);
-  auto* recorder = static_cast<TimeRecorder*>(blur->addChild(new TimeRecorder()));
+  auto* recorder = static_cast<TimeProbe*>(blur->addChild(new TimeProbe()));
   frame(*blur, 3.0f);
   recorder->times.clear();
   frame(*blur, 4.6f);
@@ -508,7 +502,7 @@ namespace {
 // Moves its children by a fixed offset.
 class OffsetNode : public Node {
  public:
-  OffsetNode(float x, float y, float z) : x(x), y(y), z(z) {}
+  OffsetNode(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
   void render(float time) override {
     glPushMatrix();
     glTranslatef(x, y, z);

@@ -11,8 +11,8 @@
 namespace {
 // Records every render and prepare, and its own destruction.
 struct Probe : Node {
-  explicit Probe(std::vector<float>* renders = nullptr, int* prepares = nullptr, int* destroyed = nullptr)
-      : renders(renders), prepares(prepares), destroyed(destroyed) {}
+  explicit Probe(std::vector<float>* inRenders = nullptr, int* inPrepares = nullptr, int* inDestroyed = nullptr)
+      : renders(inRenders), prepares(inPrepares), destroyed(inDestroyed) {}
   ~Probe() override {
     if (destroyed) ++*destroyed;
   }

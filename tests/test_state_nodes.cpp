@@ -11,21 +11,19 @@
 #include "scene/rotation_matrix.h"
 #include "scene/transform_node.h"
 #include "support/gl_test.h"
+#include "support/time_probe.h"
 
 namespace {
-// Records what its parents left in force when it is rendered.
-class ProbeNode : public Node {
+// Records what its parents left in force when it is rendered, and the time.
+class ProbeNode : public TimeProbe {
  public:
   void render(float t) override {
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    time = t;
     lighting = glIsEnabled(GL_LIGHTING);
-    ++calls;
+    TimeProbe::render(t);
   }
   float modelview[16] = {};
-  float time = -1.0f;
   bool lighting = false;
-  int calls = 0;
 };
 
 // Keys at times 0, 1, 2, 3 with positions chosen so that the segments bend.
@@ -185,7 +183,7 @@ TEST_F(StateNodeGlTest, TransformTurnsBySpinTimesTimeAndTranslates) {
   EXPECT_FLOAT_EQ(m[12], 1);
   EXPECT_FLOAT_EQ(m[13], 2);
   EXPECT_FLOAT_EQ(m[14], 3);
-  EXPECT_FLOAT_EQ(probe->time, 0.5f);
+  EXPECT_FLOAT_EQ(probe->lastTime(), 0.5f);
   float after[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_FLOAT_EQ(after[12], 0);  // popped
@@ -208,7 +206,7 @@ TEST_F(StateNodeGlTest, PathPlacesChildrenAtTheKeyAndPassesTheRenderTime) {
   path->render(2.5f);  // placed by curveTime, children see the render time
   EXPECT_FLOAT_EQ(probe->modelview[12], 1);
   EXPECT_FLOAT_EQ(probe->modelview[14], 2);
-  EXPECT_FLOAT_EQ(probe->time, 2.5f);
+  EXPECT_FLOAT_EQ(probe->lastTime(), 2.5f);
   EXPECT_FLOAT_EQ(path->curveTime, 1.0f);
   path->release();
 }
@@ -272,12 +270,12 @@ TEST_F(StateNodeGlTest, LightFollowsTheModelviewAndCanBeSwitchedOff) {
   EXPECT_NEAR(position[3], 0, 1e-6);
   EXPECT_FLOAT_EQ(colour[0], 1);
   EXPECT_FLOAT_EQ(ambient[0], 0.1f);
-  EXPECT_EQ(probe->calls, 1);
+  EXPECT_EQ(probe->calls(), 1);
 
   node->enabled = false;
   node->render(2.0f);
   EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
-  EXPECT_EQ(probe->calls, 2);
-  EXPECT_FLOAT_EQ(probe->time, 2.0f);
+  EXPECT_EQ(probe->calls(), 2);
+  EXPECT_FLOAT_EQ(probe->lastTime(), 2.0f);
   node->release();
 }

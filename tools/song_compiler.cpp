@@ -362,8 +362,8 @@ class Compiler {
     double savedBeats = baseBeats_;
     std::uint64_t savedTick = baseTick_;
     ++playDepth_;
-    for (long long i = 0; i < times; ++i) {
-      baseBeats_ = at + double(i) * every;
+    for (long long turn = 0; turn < times; ++turn) {
+      baseBeats_ = at + double(turn) * every;
       baseTick_ = roundTick(l[2], tickOfSample(baseBeats_ * kGridBeatSamples));
       for (const std::vector<Token>* line : it->second.second) {
         try {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 // 59 voice parameters, 29 channel parameters, voice limit, four modulation entries.
+// clang-format off
 inline constexpr std::uint8_t kKickPatch[102] = {
     // voice: pan, transpose
     64, 64,
@@ -51,3 +52,4 @@ inline constexpr std::uint8_t kGlobalSettings[22] = {
     0, 121,
     0, 0, 1, 2, 90, 32, 20, 64, 64,
 };
+// clang-format on

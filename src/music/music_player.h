@@ -89,7 +89,7 @@ class MusicPlayer {
   std::uint64_t samplesToNext_ = kNever;
   std::uint64_t remainder_ = 0;
   std::uint64_t samplePosition_ = 0;
-  std::uint8_t events_[kEventBufferBytes];
+  std::uint8_t events_[kEventBufferBytes] = {};
   std::size_t eventBytes_ = 0;
   int lastStatus_ = -1;
   std::uint8_t globals_[kGlobalSettingBytes] = {};

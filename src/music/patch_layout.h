@@ -45,6 +45,7 @@ namespace patch {
 enum OscillatorField : int { kOscMode, kOscRing, kOscTranspose, kOscDetune, kOscColour, kOscVolume, kOscFields };
 enum FilterField : int { kFilterMode, kFilterCutoff, kFilterResonance, kFilterFields };
 enum DistortionField : int { kDistMode, kDistGain, kDistParam1, kDistParam2, kDistFields };
+// clang-format off
 enum EnvelopeField : int {
   kEnvAttack, kEnvDecay, kEnvSustain, kEnvSustainTime, kEnvRelease, kEnvAmplify, kEnvFields
 };
@@ -59,6 +60,7 @@ enum CompressorField : int {
   kCompMode, kCompStereo, kCompAutoGain, kCompLookahead, kCompThreshold, kCompRatio, kCompAttack, kCompRelease,
   kCompGain, kCompFields
 };
+// clang-format on
 enum ReverbField : int { kReverbTime, kReverbDamping, kReverbLowCut, kReverbGain, kReverbFields };
 
 // Voice parameters: bytes 0-58 of a program.
@@ -131,6 +133,7 @@ enum ModSource : int {
 };
 
 // Parameter names of the song source, by destination: voice parameters, then channel parameters.
+// clang-format off
 inline constexpr const char* kParameterNames[kParameterCount] = {
     "pan", "transpose",
     "osc1.mode", "osc1.ring", "osc1.transpose", "osc1.detune", "osc1.colour", "osc1.volume",
@@ -153,6 +156,7 @@ inline constexpr const char* kParameterNames[kParameterCount] = {
     "comp.mode", "comp.stereo", "comp.auto_gain", "comp.lookahead", "comp.threshold", "comp.ratio", "comp.attack",
     "comp.release", "comp.gain",
 };
+// clang-format on
 // Modulation source names of the song source, by source number.
 inline constexpr const char* kSourceNames[kModSourceCount] = {
     "velocity", "cc1", "cc2", "cc3", "cc4", "cc5", "cc6", "cc7", "env1", "env2", "lfo1", "lfo2", "note"};

@@ -25,7 +25,7 @@ class ShowEffects final : public SynthEffects {
 
  private:
   struct ChannelFx : ChannelLevels {
-    int effectOrder;
+    int effectOrder = 0;
     StereoDcBlocker dcBlocker1;
     BassBoost boost;
     Distortion distortion;

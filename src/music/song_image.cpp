@@ -18,8 +18,8 @@ std::string format(const char* fmt, unsigned long long a = 0, unsigned long long
 }
 
 struct Reader {
-  const std::uint8_t* data;
-  std::uint64_t size;
+  const std::uint8_t* data = nullptr;
+  std::uint64_t size = 0;
   std::uint64_t at = 0;
   std::uint64_t remaining() const { return size - at; }
   // Reads a u32 named `what`; false with *error when fewer than 4 bytes remain.

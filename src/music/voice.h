@@ -14,8 +14,8 @@
 
 // Block buffers a voice renders through; owned by the engine.
 struct VoiceScratch {
-  float a[kMaxBlock];
-  float b[kMaxBlock];
+  float a[kMaxBlock] = {};
+  float b[kMaxBlock] = {};
   const float* auxA = nullptr;  // interleaved stereo aux buses of this block
   const float* auxB = nullptr;
 };

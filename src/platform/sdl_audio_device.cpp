@@ -33,10 +33,11 @@ std::uint64_t standInFrequency = 0;
 std::uint64_t standInStart = 0;
 
 // Real device: what the callback took, when, and the size of its last take (a sequence lock:
-// odd while the callback updates the three words). The writer bumps the sequence, fences
-// (release) and stores the words; the second bump is a release. The reader loads the sequence
-// (acquire), the words, fences (acquire) and loads the sequence again: a reader that saw any new
-// word also sees the first bump, so a torn read never passes.
+// odd while the callback updates the three words). The writer bumps the sequence, then stores
+// each word with release; the second bump is a release. The reader loads the sequence (acquire),
+// each word with acquire, and the sequence again: a reader that saw any new word also sees the
+// first bump, so a torn read never passes. Release and acquire on the words rather than fences:
+// the same order, and ThreadSanitizer checks it (it does not model fences).
 std::atomic<std::uint32_t> takeSequence{0};
 std::atomic<std::uint64_t> takenBytes{0};
 std::atomic<std::uint64_t> takenAt{0};
@@ -61,10 +62,10 @@ void SDLCALL deviceCallback(void*, Uint8* stream, int len) {
   copyFromRing(std::uint32_t(taken & (kAudioRingBytes - 1)), bytes, stream);
   std::uint64_t now = performanceCounter();
   takeSequence.fetch_add(1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);  // the odd sequence before any word
-  takenBytes.store(taken + bytes, std::memory_order_relaxed);
-  takenAt.store(now, std::memory_order_relaxed);
-  lastTake.store(bytes, std::memory_order_relaxed);
+  // Each release keeps the odd sequence before that word.
+  takenBytes.store(taken + bytes, std::memory_order_release);
+  takenAt.store(now, std::memory_order_release);
+  lastTake.store(bytes, std::memory_order_release);
   takeSequence.fetch_add(1, std::memory_order_release);
 }
 
@@ -168,10 +169,10 @@ std::uint64_t audioPlayedBytes() {
   std::uint32_t take, before, after;
   do {
     before = takeSequence.load(std::memory_order_acquire);
-    taken = takenBytes.load(std::memory_order_relaxed);
-    at = takenAt.load(std::memory_order_relaxed);
-    take = lastTake.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);  // the words before the second read
+    // Each acquire keeps that word before the second sequence read.
+    taken = takenBytes.load(std::memory_order_acquire);
+    at = takenAt.load(std::memory_order_acquire);
+    take = lastTake.load(std::memory_order_acquire);
     after = takeSequence.load(std::memory_order_relaxed);
   } while (before != after || (before & 1u));
   if (take == 0) return 0;

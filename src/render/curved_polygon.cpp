@@ -83,16 +83,16 @@ void CurvedPolygon::draw() const {
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-CurvedPolygonNode::CurvedPolygonNode(const ColourRecord* colour, float sidesFrom, float sidesTo, float morphStart,
-                                     float morphEnd)
+CurvedPolygonNode::CurvedPolygonNode(const ColourRecord* inColour, float inSidesFrom, float inSidesTo, float inMorphStart,
+                                     float inMorphEnd)
     : shape(core::heapNew<CurvedPolygon>()),
-      colour(colour),
+      colour(inColour),
       lastTime(std::numeric_limits<float>::quiet_NaN()),
-      sidesFrom(sidesFrom),
-      sidesTo(sidesTo),
-      morphStart(morphStart),
-      morphEnd(morphEnd),
-      morphRate(1.0f / (morphEnd - morphStart)) {}
+      sidesFrom(inSidesFrom),
+      sidesTo(inSidesTo),
+      morphStart(inMorphStart),
+      morphEnd(inMorphEnd),
+      morphRate(1.0f / (inMorphEnd - inMorphStart)) {}
 
 CurvedPolygonNode::~CurvedPolygonNode() {
   core::heapDelete(shape);

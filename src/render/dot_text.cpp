@@ -21,11 +21,11 @@ void drawDot(float dotWidth, float dotHeight) {
   glEnd();
 }
 
-DotTextNode::DotTextNode(const char* text, ShaderProgram* program, float dotWidth, float dotHeight, bool centred)
-    : text(text), dotWidth(dotWidth), dotHeight(dotHeight), program(program), centred(centred) {
+DotTextNode::DotTextNode(const char* inText, ShaderProgram* inProgram, float inDotWidth, float inDotHeight, bool inCentred)
+    : text(inText), dotWidth(inDotWidth), dotHeight(inDotHeight), program(inProgram), centred(inCentred) {
   ownColour_ = core::heapNew<ColourRecord>(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   colour = ownColour_;
-  setText(text);
+  setText(inText);
 }
 
 DotTextNode::~DotTextNode() { core::heapDelete(ownColour_); }

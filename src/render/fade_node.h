@@ -9,7 +9,7 @@
 class FadeNode : public TimeWindowNode {
  public:
   // Always window-relative time.
-  FadeNode(float start, float end, float fadeDuration) : TimeWindowNode(start, end, true), fadeDuration(fadeDuration) {}
+  FadeNode(float inStart, float inEnd, float inFadeDuration) : TimeWindowNode(inStart, inEnd, true), fadeDuration(inFadeDuration) {}
   // Nothing outside (start, end); inside, the children, then the flash or fade quad if due.
   void render(float t) override;
   const char* className() const override { return "FadeNode"; }

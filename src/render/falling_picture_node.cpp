@@ -14,8 +14,8 @@ const float* paletteColour(int entry) {
 }
 }  // namespace
 
-FallingPictureNode::FallingPictureNode(RenderTarget* target, float fallEnd)
-    : RenderToTextureNode(target, 3, nullptr, fallEnd, fallEnd - 1.7777778f), fallEnd(fallEnd),
+FallingPictureNode::FallingPictureNode(RenderTarget* inTarget, float inFallEnd)
+    : RenderToTextureNode(inTarget, 3, nullptr, inFallEnd, inFallEnd - 1.7777778f), fallEnd(inFallEnd),
       aspect(app().aspect) {}
 
 void FallingPictureNode::showResult() {

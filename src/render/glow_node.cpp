@@ -20,8 +20,8 @@ ShaderProgram* linkedProgram(int slot) {
 }
 }  // namespace
 
-GlowNode::GlowNode(RenderTarget* target, float endTime)
-    : RenderToTextureNode(target, 0, nullptr, endTime, -10.0f), glowBlur(0.4f * float(app().width)) {}
+GlowNode::GlowNode(RenderTarget* inTarget, float inEndTime)
+    : RenderToTextureNode(inTarget, 0, nullptr, inEndTime, -10.0f), glowBlur(0.4f * float(app().width)) {}
 
 GlowNode::~GlowNode() { core::heapFree(scratch_); }
 

@@ -34,22 +34,22 @@ struct QuadVertex {
 };
 }  // namespace
 
-LifeGridNode::LifeGridNode(int columns, int rows, float width, float height, int layerCount,
-                           const ColourRecord* colour, ShaderProgram* program, float period)
-    : columns(std::max(1, columns)),
-      rows(std::max(1, rows)),
-      width(width),
-      height(height),
-      cellWidth(width / float(std::max(1, columns))),
-      cellHeight(height / float(std::max(1, rows))),
+LifeGridNode::LifeGridNode(int inColumns, int inRows, float inWidth, float inHeight, int inLayerCount,
+                           const ColourRecord* inColour, ShaderProgram* inProgram, float inPeriod)
+    : columns(std::max(1, inColumns)),
+      rows(std::max(1, inRows)),
+      width(inWidth),
+      height(inHeight),
+      cellWidth(inWidth / float(std::max(1, inColumns))),
+      cellHeight(inHeight / float(std::max(1, inRows))),
       generation(0),
       // A transition needs the current and the next plane at once.
-      layerCount(std::max(2, layerCount)),
+      layerCount(std::max(2, inLayerCount)),
       markOffset(this->columns * this->rows * this->layerCount),
-      colour(colour),
-      program(program),
+      colour(inColour),
+      program(inProgram),
       keepOnTwo(false),
-      period(period) {
+      period(inPeriod) {
   std::size_t planeBytes = std::size_t(this->columns) * this->rows;
   cells = core::heapZeroedArray<std::uint8_t>(planeBytes * 2 * this->layerCount);
   seed_ = core::heapZeroedArray<std::uint8_t>(planeBytes * this->layerCount);

@@ -11,15 +11,15 @@
 #include "render/gl_extensions.h"
 #include "render/shader_program.h"
 
-LifeTextNode::LifeTextNode(LifeGridNode* grid, int columnOffset, int rowOffset, const char* text, float startTime,
-                           float joinTime)
-    : DotTextNode(text, grid->program, grid->cellWidth, grid->cellHeight, false),
-      startTime(startTime),
-      joinTime(joinTime),
-      columnOffset(columnOffset),
-      rowOffset(rowOffset),
-      grid(grid) {
-  dotStateCount = 64 * int(text ? std::strlen(text) : 0);
+LifeTextNode::LifeTextNode(LifeGridNode* inGrid, int inColumnOffset, int inRowOffset, const char* inText, float inStartTime,
+                           float inJoinTime)
+    : DotTextNode(inText, inGrid->program, inGrid->cellWidth, inGrid->cellHeight, false),
+      startTime(inStartTime),
+      joinTime(inJoinTime),
+      columnOffset(inColumnOffset),
+      rowOffset(inRowOffset),
+      grid(inGrid) {
+  dotStateCount = 64 * int(inText ? std::strlen(inText) : 0);
   dotStates = core::heapZeroedArray<std::uint8_t>(std::size_t(dotStateCount) + 1);
 }
 
@@ -86,8 +86,8 @@ void LifeTextNode::catchUp(float t) {
 }
 
 std::string LifeTextNode::describe() const {
-  char text[160];
-  std::snprintf(text, sizeof text, "\"%s\" at column %d, row %d; gathers %g to %g s", this->text ? this->text : "",
-                columnOffset, rowOffset, double(startTime), double(joinTime));
-  return text;
+  char line[160];
+  std::snprintf(line, sizeof line, "\"%s\" at column %d, row %d; gathers %g to %g s", text ? text : "", columnOffset,
+                rowOffset, double(startTime), double(joinTime));
+  return line;
 }

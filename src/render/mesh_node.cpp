@@ -8,12 +8,12 @@
 #include "render/shader_program.h"
 #include "render/texture.h"
 
-MeshNode::MeshNode(Mesh* mesh, bool fillEnabled, bool wireEnabled, Texture* texture, bool sliceEnabled,
-                   int sliceCount, const float* sliceDirection, const float* scale, const ColourRecord* fillColour,
-                   const ColourRecord* wireColour)
-    : mesh(mesh), fillEnabled(fillEnabled), wireEnabled(wireEnabled), sliceEnabled(sliceEnabled), texture(texture),
-      fillColour(fillColour), wireColour(wireColour), scale(scale), sliceCount(sliceCount),
-      sliceDirection(sliceDirection) {}
+MeshNode::MeshNode(Mesh* inMesh, bool inFillEnabled, bool inWireEnabled, Texture* inTexture, bool inSliceEnabled,
+                   int inSliceCount, const float* inSliceDirection, const float* inScale, const ColourRecord* inFillColour,
+                   const ColourRecord* inWireColour)
+    : mesh(inMesh), fillEnabled(inFillEnabled), wireEnabled(inWireEnabled), sliceEnabled(inSliceEnabled), texture(inTexture),
+      fillColour(inFillColour), wireColour(inWireColour), scale(inScale), sliceCount(inSliceCount),
+      sliceDirection(inSliceDirection) {}
 
 float MeshNode::sliceOffset(int i) const {
   return float(i) * (2.0f / float(sliceCount)) + sliceShift - 1.0f;
@@ -59,13 +59,13 @@ void MeshNode::render(float time) {
   renderChildren(time);
 }
 
-SliceConvergeNode::SliceConvergeNode(Mesh* mesh, int sliceCount, float convergeTime, float convergeDuration,
-                                     const float* sliceDirection, const float* scale, const ColourRecord* fillColour,
-                                     const ColourRecord* wireColour, const float* shiftSource,
-                                     const float* spacingSource)
-    : MeshNode(mesh, false, false, nullptr, true, sliceCount, sliceDirection, scale, fillColour, wireColour),
-      convergeTime(convergeTime), convergeDuration(convergeDuration), shiftSource(shiftSource),
-      spacingSource(spacingSource) {}
+SliceConvergeNode::SliceConvergeNode(Mesh* inMesh, int inSliceCount, float inConvergeTime, float inConvergeDuration,
+                                     const float* inSliceDirection, const float* inScale, const ColourRecord* inFillColour,
+                                     const ColourRecord* inWireColour, const float* inShiftSource,
+                                     const float* inSpacingSource)
+    : MeshNode(inMesh, false, false, nullptr, true, inSliceCount, inSliceDirection, inScale, inFillColour, inWireColour),
+      convergeTime(inConvergeTime), convergeDuration(inConvergeDuration), shiftSource(inShiftSource),
+      spacingSource(inSpacingSource) {}
 
 void SliceConvergeNode::render(float time) {
   if (time <= convergeTime - convergeDuration) return;

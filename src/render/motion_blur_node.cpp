@@ -10,8 +10,8 @@ namespace {
 const float kWhite[4] = {1, 1, 1, 1};
 }  // namespace
 
-MotionBlurNode::MotionBlurNode(RenderTarget* target, float endTime, bool highQuality)
-    : RenderToTextureNode(target, 0, nullptr, endTime, -10.0f), highQuality(highQuality), blurTarget(target) {
+MotionBlurNode::MotionBlurNode(RenderTarget* inTarget, float inEndTime, bool inHighQuality)
+    : RenderToTextureNode(inTarget, 0, nullptr, inEndTime, -10.0f), highQuality(inHighQuality), blurTarget(inTarget) {
   program = app().programs ? app().programs[programSlot::average] : nullptr;
 }
 

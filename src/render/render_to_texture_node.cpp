@@ -11,9 +11,9 @@ namespace {
 const float kWhite[4] = {1, 1, 1, 1};
 }  // namespace
 
-RenderToTextureNode::RenderToTextureNode(RenderTarget* target, int attachment, ShaderProgram* program,
-                                         float endTime, float startTime)
-    : target(target), attachment(attachment), program(program), endTime(endTime), startTime(startTime) {
+RenderToTextureNode::RenderToTextureNode(RenderTarget* inTarget, int inAttachment, ShaderProgram* inProgram,
+                                         float inEndTime, float inStartTime)
+    : target(inTarget), attachment(inAttachment), program(inProgram), endTime(inEndTime), startTime(inStartTime) {
   clearColour = core::heapNew<ColourRecord>(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 

@@ -15,16 +15,16 @@ namespace {
 float smooth(float x) { return x * x * (3.0f - 2.0f * x); }
 }  // namespace
 
-TextCyclerNode::TextCyclerNode(float slideIn, float hold, float slideOut, const char* const* entries, int entryCount,
-                               const float* endPosition, const float* startPosition)
-    : slideIn(slideIn),
-      hold(hold),
-      slideOut(slideOut),
-      cycle(2.0f * slideIn + hold + slideOut),
-      entries(entries),
-      entryCount(entryCount),
-      endPosition(endPosition),
-      startPosition(startPosition) {
+TextCyclerNode::TextCyclerNode(float inSlideIn, float inHold, float inSlideOut, const char* const* inEntries, int inEntryCount,
+                               const float* inEndPosition, const float* inStartPosition)
+    : slideIn(inSlideIn),
+      hold(inHold),
+      slideOut(inSlideOut),
+      cycle(2.0f * inSlideIn + inHold + inSlideOut),
+      entries(inEntries),
+      entryCount(inEntryCount),
+      endPosition(inEndPosition),
+      startPosition(inStartPosition) {
   ownColour_ = core::heapNew<ColourRecord>(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   colour = ownColour_;
 }

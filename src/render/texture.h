@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct Texture {
-  Texture(int width, int height) : width(width), height(height) {}
+  Texture(int inWidth, int inHeight) : width(inWidth), height(inHeight) {}
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
   virtual ~Texture();

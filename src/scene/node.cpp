@@ -34,7 +34,7 @@ Node* Node::addChild(Node* child) {
       list.capacity = 1;
     } else {
       // Room for five more children, sized by the pointer size.
-      list.items = core::heapGrowArray(list.items, std::size_t(list.capacity), std::size_t(list.count + 5));
+      list.items = core::heapGrowArray(list.items, std::size_t(list.capacity), std::size_t(list.count) + 5);
       list.capacity = list.count + 5;
     }
   }

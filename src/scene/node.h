@@ -58,7 +58,7 @@ class Node {
 // Renders its children only strictly inside (start, end); with `relative` at time - start.
 class TimeWindowNode : public Node {
  public:
-  TimeWindowNode(float start, float end, bool relative) : start(start), end(end), relative(relative) {}
+  TimeWindowNode(float inStart, float inEnd, bool inRelative) : start(inStart), end(inEnd), relative(inRelative) {}
   void render(float time) override;
   const char* className() const override { return "TimeWindowNode"; }
   std::string describe() const override;

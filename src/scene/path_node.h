@@ -12,7 +12,7 @@ struct Keyframe {
 class PathNode : public Node {
  public:
   // With `external` set the owner writes curveTime before each render; otherwise render sets it.
-  explicit PathNode(bool external) : external(external) {}
+  explicit PathNode(bool inExternal) : external(inExternal) {}
   ~PathNode() override;
 
   // Checks the keyframes (at least two), then the base prepare.

@@ -7,10 +7,10 @@ class TransformNode : public Node {
  public:
   // Translation and rotation axis in x, y, z order; `angle` in degrees at time 0, `spin` in
   // degrees per second.
-  TransformNode(float x, float y, float z, float axisX, float axisY, float axisZ, float angle, float spin)
-      : z(z), y(y), x(x), axisZ(axisZ), axisY(axisY), axisX(axisX), angle(angle), spin(spin) {}
+  TransformNode(float inX, float inY, float inZ, float inAxisX, float inAxisY, float inAxisZ, float inAngle, float inSpin)
+      : z(inZ), y(inY), x(inX), axisZ(inAxisZ), axisY(inAxisY), axisX(inAxisX), angle(inAngle), spin(inSpin) {}
   // Translation only: axis (0, 1, 0), no turn.
-  TransformNode(float x, float y, float z) : TransformNode(x, y, z, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f) {}
+  TransformNode(float inX, float inY, float inZ) : TransformNode(inX, inY, inZ, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f) {}
   // Push, translate, rotate by spin * t + angle degrees, render the children with t, pop.
   void render(float t) override;
   const char* className() const override { return "TransformNode"; }

@@ -24,9 +24,9 @@ float checkedPeriod(float period) {
 int wrapped(int v, int n) { return ((v % n) + n) % n; }
 }  // namespace
 
-LifeHistoryNode::LifeHistoryNode(float period)
-    : LifeGridNode(kSize, kSize, 1.0f, 1.0f, 2, nullptr, nullptr, checkedPeriod(period)), seed(&Pattern5C) {
-  pointOf = core::heapZeroedArray<int>(std::size_t(2 * kSize * kSize));
+LifeHistoryNode::LifeHistoryNode(float inPeriod)
+    : LifeGridNode(kSize, kSize, 1.0f, 1.0f, 2, nullptr, nullptr, checkedPeriod(inPeriod)), seed(&Pattern5C) {
+  pointOf = core::heapZeroedArray<int>(std::size_t(2) * kSize * kSize);
 }
 
 LifeHistoryNode::~LifeHistoryNode() {

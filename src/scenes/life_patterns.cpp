@@ -2,6 +2,7 @@
 #include "scenes/life_patterns.h"
 
 namespace {
+// clang-format off
 const LifeCell cells5A[5] = {
     {0, 1}, {1, 1}, {0, 2}, {2, 2}, {0, 3},
 };
@@ -133,6 +134,7 @@ const LifeCell cells147[147] = {
     {23, 20}, {27, 20}, {31, 20}, {35, 20}, {39, 20}, {43, 20}, {47, 20}, {51, 20}, {55, 20}, {59, 20},
     {1, 21}, {2, 21},
 };
+// clang-format on
 }  // namespace
 
 const LifePattern Pattern5A = {"Pattern5A", 5, cells5A};
@@ -155,8 +157,10 @@ const LifePattern Pattern76 = {"Pattern76", 76, cells76};
 const LifePattern Pattern140 = {"Pattern140", 140, cells140};
 const LifePattern Pattern147 = {"Pattern147", 147, cells147};
 
+// clang-format off
 const LifePattern* const lifePatterns[lifePatternCount] = {
     &Pattern5A, &Pattern5B, &Pattern6A, &Pattern3, &Pattern5C, &Pattern70, &Pattern16, &Pattern64, &Pattern40,
     &Pattern42, &Pattern144, &Pattern56, &Pattern28, &Pattern86, &Pattern6B, &Pattern12, &Pattern76,
     &Pattern140, &Pattern147,
 };
+// clang-format on

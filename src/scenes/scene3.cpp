@@ -61,7 +61,7 @@ void Scene3Node::prepare() {
   burst = 0.0f;
   scrollShift = 0.0f;  // F reads it from its convergence time on, one frame before it is written
 
-  scales = core::heapArray<float[3]>(std::size_t(kFixedSolids + staircaseSteps));
+  scales = core::heapArray<float[3]>(std::size_t(kFixedSolids) + std::size_t(staircaseSteps));
   auto scale = [&](int slot, float x, float y, float z) {
     scales[slot][0] = x;
     scales[slot][1] = y;

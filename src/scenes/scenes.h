@@ -18,8 +18,8 @@ struct ColourRecord;
 // standstill over the first 16 beats.
 class Scene1Node : public Node {
  public:
-  Scene1Node(float start, float textStart, float fullSpeed, float end)
-      : start(start), textStart(textStart), fullSpeed(fullSpeed), end(end) {}
+  Scene1Node(float inStart, float inTextStart, float inFullSpeed, float inEnd)
+      : start(inStart), textStart(inTextStart), fullSpeed(inFullSpeed), end(inEnd) {}
   void prepare() override;
   // Sets the camera path's time to t, then renders the children with the eased time.
   void render(float t) override;
@@ -43,8 +43,8 @@ class Scene1Node : public Node {
 // beats the picture falls back onto a floor. Makes 4000 random draws in prepare().
 class Scene2Node : public Node {
  public:
-  Scene2Node(float start, float morphStart, float morphEnd, float end)
-      : start(start), morphStart(morphStart), morphEnd(morphEnd), end(end) {}
+  Scene2Node(float inStart, float inMorphStart, float inMorphEnd, float inEnd)
+      : start(inStart), morphStart(inMorphStart), morphEnd(inMorphEnd), end(inEnd) {}
   ~Scene2Node() override;
   void prepare() override;
   const char* className() const override { return "Scene2Node"; }
@@ -66,10 +66,10 @@ class Scene2Node : public Node {
 // was there).
 class Scene3Node : public Node {
  public:
-  Scene3Node(float sharedShift, float start, float pathTime, float modelTime, float finaleTime,
-             float revealDuration, float end)
-      : sharedShift(sharedShift), start(start), pathTime(pathTime), modelTime(modelTime),
-        finaleTime(finaleTime), revealDuration(revealDuration), end(end) {}
+  Scene3Node(float inSharedShift, float inStart, float inPathTime, float inModelTime, float inFinaleTime,
+             float inRevealDuration, float inEnd)
+      : sharedShift(inSharedShift), start(inStart), pathTime(inPathTime), modelTime(inModelTime),
+        finaleTime(inFinaleTime), revealDuration(inRevealDuration), end(inEnd) {}
   ~Scene3Node() override;
   void prepare() override;
   // Updates the slice shifts, directions, burst, fade and lift for t, then renders the children.
@@ -108,10 +108,10 @@ struct ShaderProgram;
 
 class Scene4Node : public Node {
  public:
-  Scene4Node(float start, float end, float solidScale, float pulseAmplitude, float whirlAmplitude,
-             float cornerSpin)
-      : start(start), end(end), solidScale(solidScale), pulseAmplitude(pulseAmplitude),
-        whirlAmplitude(whirlAmplitude), cornerSpin(cornerSpin) {}
+  Scene4Node(float inStart, float inEnd, float inSolidScale, float inPulseAmplitude, float inWhirlAmplitude,
+             float inCornerSpin)
+      : start(inStart), end(inEnd), solidScale(inSolidScale), pulseAmplitude(inPulseAmplitude),
+        whirlAmplitude(inWhirlAmplitude), cornerSpin(inCornerSpin) {}
   ~Scene4Node() override;
   void prepare() override;
   // Wire colour by the beat, fade and shrink in the last beats, then the children (absolute t).
@@ -132,7 +132,7 @@ class Scene4Node : public Node {
 // Scene 5, 156.44 to 184.89 s: the Life family tree.
 class Scene5Node : public Node {
  public:
-  Scene5Node(float start, float end) : start(start), end(end) {}
+  Scene5Node(float inStart, float inEnd) : start(inStart), end(inEnd) {}
   ~Scene5Node() override;
   void prepare() override;
   const char* className() const override { return "Scene5Node"; }
@@ -145,7 +145,7 @@ class Scene5Node : public Node {
 // Scene 6, 184.89 to 202.67 s: the closing words.
 class Scene6Node : public Node {
  public:
-  Scene6Node(float start, float end) : start(start), end(end) {}
+  Scene6Node(float inStart, float inEnd) : start(inStart), end(inEnd) {}
   ~Scene6Node() override;
   void prepare() override;
   // Settles the field (zoom z from 10 to 0 over the first second), then the children.

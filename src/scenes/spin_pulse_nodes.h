@@ -8,9 +8,9 @@
 class SpinNode : public Node {
  public:
   // Axis, speeds in degrees per second, phase and period in seconds.
-  SpinNode(float axisX, float axisY, float axisZ, float baseSpeed, float amplitude, float phase, float period)
-      : amplitude(amplitude), axisX(axisX), axisY(axisY), axisZ(axisZ), baseSpeed(baseSpeed), phase(phase),
-        period(period) {}
+  SpinNode(float inAxisX, float inAxisY, float inAxisZ, float inBaseSpeed, float inAmplitude, float inPhase, float inPeriod)
+      : amplitude(inAmplitude), axisX(inAxisX), axisY(inAxisY), axisZ(inAxisZ), baseSpeed(inBaseSpeed), phase(inPhase),
+        period(inPeriod) {}
   // Push, rotate by angleAt(t) about the axis, children with t, pop.
   void render(float t) override;
   const char* className() const override { return "SpinNode"; }
@@ -29,8 +29,8 @@ class SpinNode : public Node {
 // read from *amplitudeSource every frame (0 to 2a times the translation; none with a null source).
 class PulseNode : public TransformNode {
  public:
-  PulseNode(float x, float y, float z, float phase, float period, const float* amplitudeSource)
-      : TransformNode(x, y, z), phase(phase), period(period), amplitudeSource(amplitudeSource) {}
+  PulseNode(float inX, float inY, float inZ, float inPhase, float inPeriod, const float* inAmplitudeSource)
+      : TransformNode(inX, inY, inZ), phase(inPhase), period(inPeriod), amplitudeSource(inAmplitudeSource) {}
   // Push, translate by scaleAt(t) x (x, y, z), the translate node's rotation, children, pop.
   void render(float t) override;
   const char* className() const override { return "PulseNode"; }

@@ -7,6 +7,7 @@ namespace speech {
 
 // Offset table (one program at byte 4), 59 voice and 29 channel parameters, voice limit, no
 // modulation entries.
+// clang-format off
 inline constexpr std::uint8_t kSingerBank[4 + 90] = {
     4, 0, 0, 0,
     // voice: pan, transpose
@@ -40,5 +41,6 @@ inline constexpr std::uint8_t kSingerBank[4 + 90] = {
     // voice limit, modulation entry count
     1, 0,
 };
+// clang-format on
 
 }  // namespace speech

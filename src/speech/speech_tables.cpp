@@ -33,6 +33,7 @@ const std::int8_t kFrameDeltas[kFrameParams * kFrameCount] = {
 // clang-format on
 
 // Frame lists padded to four slots with -1, so no walk along a list can leave its entry.
+// clang-format off
 const Phoneme kPhonemes[kPhonemeCount] = {
     {"sil", {50, -1, -1, -1}},  // 0
     {"ng", {38, -1, -1, -1}},  // 1
@@ -87,6 +88,7 @@ const Phoneme kPhonemes[kPhonemeCount] = {
     {"j", {29, 30, 51, 30}},  // 50
     {" ", {18, -1, -1, -1}},  // 51
 };
+// clang-format on
 
 void decodeFrameTable(FrameTable& table) {
   int sum = 0;
