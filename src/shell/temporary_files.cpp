@@ -72,10 +72,11 @@ void removeStaleTemporaries(const std::string& path) {
     const std::string file = entry.path().filename().string();
     for (const char* kind : {"soundtrack", "ffmpeg"}) {
       // "vextal-KIND-PID-" + six characters + the extension
-      const std::string prefix = std::string("vextal-") + kind + "-", ext = kind[0] == 's' ? ".wav" : ".log";
+      const std::string prefix = std::string("vextal-") + kind + "-", suffix = kind[0] == 's' ? ".wav" : ".log";
       const std::size_t dash = file.find('-', prefix.size());
       if (file.compare(0, prefix.size(), prefix) != 0 || dash == std::string::npos ||
-          file.size() != dash + 1 + 6 + ext.size() || file.compare(file.size() - ext.size(), ext.size(), ext) != 0)
+          file.size() != dash + 1 + 6 + suffix.size() ||
+          file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
         continue;
       removeIfStale(entry, processIdIn(file.substr(0, dash + 1), prefix, "-"));
     }
