@@ -123,7 +123,8 @@ TEST(OutputFiles, AFullDiskFailsEveryWriterAndLeavesNothing) {
   std::string script = "mount -t tmpfs -o size=1m tmpfs '" + disk + "' && cd '" + disk + "' || exit 99\n";
   // About 20 KB stay free: too little for two seconds of video.
   script += "head -c 1028000 /dev/zero >filler\n";
-  script += "env -u DISPLAY " + kShow + " --video vid.mp4 --start 10 --end 12 --size 320x240 >/dev/null 2>&1; echo \"filling video $?\"\n";
+  script += "env -u DISPLAY " + kShow +
+            " --video vid.mp4 --start 10 --end 12 --size 320x240 >/dev/null 2>&1; echo \"filling video $?\"\n";
   script += "head -c 2000000 /dev/zero >>filler 2>/dev/null\n";
   for (const Writer& w : kWriters) {
     script += replaced(w.command, std::string("out.") + (w.streams ? "out" : "mp4")) + " >/dev/null 2>&1; echo \"" +

@@ -43,9 +43,7 @@ std::string temporaryFolder() {
 }
 }  // namespace
 
-std::string temporaryPathFor(const std::string& path) {
-  return path + ".part" + std::to_string(platform::processId());
-}
+std::string temporaryPathFor(const std::string& path) { return path + ".part" + std::to_string(platform::processId()); }
 
 std::string hiddenTemporaryPathFor(const std::string& path) {
   std::string dir, stem, ext;
