@@ -24,6 +24,7 @@
 #include "speech/singer_patch.h"
 #include "speech/speech_synth.h"
 #include "speech/sung_text.h"
+#include "support/run_command.h"
 
 using speech::SpeechSynth;
 
@@ -702,4 +703,13 @@ TEST(SpeechCommandLine, SayRendersTheSungTextToTheWav) {
   std::remove(path.c_str());
   // Without a WAV to write, --say is a usage error.
   EXPECT_EQ(runShow("--say '!AH_'"), 2);
+  // A text longer than a sung text may last is cut there, and the run says so.
+  std::string longText, out;
+  for (int i = 0; i < 2000; ++i) longText += "AA ";
+  EXPECT_EQ(runCommand(std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' --say '" + longText +
+                           "' --render-audio '" + path + "' 2>&1",
+                       &out),
+            0);
+  EXPECT_NE(out.find("it is cut there"), std::string::npos) << out;
+  std::remove(path.c_str());
 }
