@@ -40,6 +40,12 @@ TEST(Conversion, ScaleClampNanAndTiesToEven) {
       {-std::numeric_limits<float>::infinity(), -32600}, {1e30f, 32600},
   };
   for (const Case& c : cases) EXPECT_EQ(convertSample(c.in), c.out) << c.in;
+  // The block conversion (four at a time, then a tail) gives the same for every case.
+  std::vector<float> block;
+  for (const Case& c : cases) block.push_back(c.in);
+  std::vector<std::int16_t> converted(block.size());
+  convertSamples(block.data(), converted.data(), block.size());
+  for (std::size_t i = 0; i < block.size(); ++i) EXPECT_EQ(converted[i], cases[i].out) << block[i];
   float in[2] = {0.5f, -1.0f};
   std::uint8_t bytes[4];
   convertSamplesToBytes(in, bytes, 2);

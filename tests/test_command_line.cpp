@@ -40,6 +40,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {"--shot 1.5:", 2, "--shot"},
       {"--start -3", 2, "--start"},
       {"--windowed --fullscreen", 2, "excludes"},
+      {"--solo 16", 2, "--solo"},
+      {"--mute 3,x", 2, "--mute"},
       // Times outside what the run can show or play (the show's length; an hour of song).
       {"--no-dialog --windowed --start 1e30", 2, "--start"},
       {"--no-dialog --windowed --start 203", 2, "--start"},

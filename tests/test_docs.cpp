@@ -14,7 +14,7 @@
 namespace {
 // Options that the manual page already describes while their code is still on its way to this branch.
 // Remove a name once `vextal --help` lists it (the test then holds it to --help like any other).
-const std::set<std::string> kPendingShowOptions = {"--solo", "--mute"};
+const std::set<std::string> kPendingShowOptions = {};
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,14 +1,18 @@
-// --render-audio and --song through the show's executable: the WAV's format and length for a
-// span, silence past the song's end, failures with a message, a non-zero exit and nothing left
-// under the final name, also when a quit signal stops it.
+// --render-audio, --song, --solo and --mute through the show's executable: the WAV's format and
+// length for a span, silence past the song's end, failures with a message, a non-zero exit and
+// nothing left under the final name (also when a quit signal stops it), and which music channels
+// a render holds.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +41,23 @@ int countFiles(const std::string& dir, const std::string& prefix) {
     closedir(d);
   }
   return count;
+}
+
+// The 16-bit samples of a WAV (empty if it cannot be read).
+std::vector<short> samples(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<short> out(std::size_t(info.frames) * std::size_t(info.channels));
+  out.resize(std::size_t(sf_read_short(f, out.data(), sf_count_t(out.size()))));
+  sf_close(f);
+  return out;
+}
+
+int peak(const std::vector<short>& s) {
+  int p = 0;
+  for (short x : s) p = std::max(p, std::abs(int(x)));
+  return p;
 }
 
 TEST(RenderAudio, ASpanBecomesA44100Hz16BitStereoWav) {
@@ -101,6 +122,37 @@ TEST(RenderAudio, AQuitSignalEndsTheRenderAndLeavesNothing) {
     EXPECT_EQ(countFiles(dir, "vextal_signalled.wav"), 0) << "signal " << c.signal;
   }
   std::remove((dir + "vextal_signalled.txt").c_str());
+}
+
+// The song's first two seconds hold the pad (channel 2), the arpeggio (4) and the swell (9).
+// Soloing the pad gives the same samples as muting every other channel, and differs from the
+// whole mix; --mute wins over --solo; a channel that plays nothing there renders silence.
+TEST(RenderAudio, SoloAndMuteChooseTheChannelsThatSound) {
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* name;
+    const char* options;
+    bool audible;
+  } cases[] = {
+      {"all", "", true},
+      {"solo", "--solo 2", true},
+      {"others-muted", "--mute 0,1,3,4,5,6,7,8,9,10,11,12,13,14,15", true},
+      {"mute-wins", "--solo 2,15 --mute 2", false},
+      {"silent-part", "--solo 15", false},
+  };
+  std::vector<std::vector<short>> wavs;
+  for (const Case& c : cases) {
+    const std::string path = dir + "vextal_solo_" + c.name + ".wav";
+    std::string out;
+    ASSERT_EQ(run("--render-audio '" + path + "' --end 2 " + c.options, &out), 0) << c.name << ": " << out;
+    wavs.push_back(samples(path));
+    std::remove(path.c_str());
+    ASSERT_EQ(wavs.back().size(), 2u * 88200u) << c.name;
+    if (c.audible) EXPECT_GT(peak(wavs.back()), 300) << c.name;
+    else EXPECT_EQ(peak(wavs.back()), 0) << c.name;
+  }
+  EXPECT_TRUE(wavs[1] == wavs[2]);
+  EXPECT_FALSE(wavs[0] == wavs[1]);
 }
 
 TEST(SongOption, ACorruptImageIsRefusedBeforeAnythingOpens) {

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "music/embedded_song.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
+#include "music/synth.h"
 #include "song_source.h"
 #include "support/run_command.h"
 
@@ -281,6 +285,36 @@ TEST_P(Decode, MessagesAtTheirSamplePositions) {
 std::string caseIndex(const ::testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); }
 INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases), caseIndex);
 
+// --solo/--mute: a silenced channel starts no notes. Over the embedded song's opening (pad,
+// arpeggio and the swell all play from the first bar), soloing the pad sounds exactly like a song
+// that holds nothing but the pad's channel, and silencing all sixteen channels is silence in 16 bits.
+TEST(Player, SilencedChannelsStartNoNotes) {
+  SongImage full;
+  ASSERT_TRUE(parses(kEmbeddedSong, kEmbeddedSongSize, &full));
+  SongImage padOnly = full;
+  for (int c = 0; c < kSongChannels; ++c)
+    if (c != 2) padOnly.channels[c].used = false;
+  auto render = [](const SongImage& image, std::uint32_t silenced) {
+    auto synth = std::make_unique<Synth>();
+    auto player = std::make_unique<MusicPlayer>();
+    player->silencedChannels = silenced;
+    player->attach(&image, synth.get());
+    player->restart();
+    std::vector<float> out(2 * 44100 * 4);
+    player->render(out.data(), std::uint32_t(out.size() / 2));
+    return out;
+  };
+  const std::vector<float> alone = render(padOnly, 0);
+  double energy = 0.0;
+  for (float x : alone) energy += double(x) * x;
+  ASSERT_GT(energy, 1.0);  // the pad is heard
+  EXPECT_EQ(render(full, 0xFFFFu & ~(1u << 2)), alone);
+  const std::vector<float> none = render(full, 0xFFFFu);
+  float loudest = 0.0f;
+  for (float x : none) loudest = std::max(loudest, std::fabs(x));
+  EXPECT_LT(loudest, 0.5f / 32768.0f);  // below half a 16-bit step: the effects' anti-denormal offsets
+}
+
 TEST(Player, OneTickStepsFollowTheExactQuotient) {
   ImageBuilder b = shippedTempo();
   const int n = 2000;
@@ -474,7 +508,7 @@ TEST(SongImage, TheEmbeddedSongParsesWithTheShippedHeader) {
   EXPECT_EQ(image.tempo.signature(0, 0), 4);
   EXPECT_EQ(image.tempo.signature(1, 0), 4);
   EXPECT_TRUE(image.channels[0].used);
-  ASSERT_EQ(image.textCount, 1u);
+  ASSERT_EQ(image.textCount, 2u);  // the shipped text stays in slot 0; slot 1 holds the closing words
   EXPECT_STREQ(image.texts[0], "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ");
 }
 
@@ -508,6 +542,70 @@ TEST(SongTool, CompileDumpCompileGivesTheSameBytes) {
   EXPECT_EQ(second, bytes);
 }
 
+TEST(SongTool, BanksPatchBlocksCannotHoldDumpAsRawBytes) {
+  // Patch blocks hold parameters and modulation amounts of 0..127; a bank with more still
+  // compiles back from its dump, as raw bytes.
+  const std::size_t kVoiceByte = 4 + 7, kChannelByte = 4 + 60, kModAmount = 4 + 90 + 1;
+  for (std::size_t at : {kVoiceByte, kChannelByte, kModAmount}) {
+    ImageBuilder b = fullImage();
+    b.bank[4 + 89] = 1;  // one modulation entry
+    b.bank.insert(b.bank.end(), {1, 2, 3});
+    b.bank[at] = 200;
+    std::vector<std::uint8_t> bytes = b.build(), again;
+    std::string dumped;
+    ASSERT_EQ(dumpSongImage(bytes.data(), bytes.size(), &dumped), "") << at;
+    EXPECT_NE(dumped.find("\nbank 4 0 0 0 "), std::string::npos) << at;
+    ASSERT_EQ(compileSongSource(dumped, "dumped.song", &again), "") << at << "\n" << dumped;
+    EXPECT_EQ(again, bytes) << at;
+  }
+}
+
+TEST(SongTool, TheDumpRefusesWhatSongSourceCannotWrite) {
+  // Images the show plays, but whose dump would not compile back to them.
+  struct Case {
+    const char* name;
+    void (*make)(ImageBuilder&);
+    const char* expected;
+  } cases[] = {
+      {"a velocity over 127", [](ImageBuilder& b) { b.note(1, 0, 60, 200); },
+       "channel 1 note list event 0 (tick 0): velocity 200 is over 127"},
+      {"a note over 127 by wrapping", [](ImageBuilder& b) {
+         b.note(1, 0, 100, 1);
+         b.note(1, 3, 100, 0);
+       },
+       "channel 1 note list event 1 (tick 3): note 200 is over 127"},
+      {"a program over 127", [](ImageBuilder& b) { b.single(0, kProgramList, 0, 128); }, "program 128 is over 127"},
+      {"a controller value over 127", [](ImageBuilder& b) { b.single(0, kControllerList1 + 2, 9, 255); },
+       "channel 0 controller 3 event 0 (tick 9): value 255 is over 127"},
+      {"a pitch-bend byte over 127", [](ImageBuilder& b) { b.bend(0, 0, 0, 130); }, "second pitch-bend byte 130 is over 127"},
+      {"two tempo events on one tick", [](ImageBuilder& b) {
+         b.tempoDeltas = {0, 100, 0};
+         b.tempos = {1, 2, 3};
+       },
+       "tempo event 2 is on tick 100 with the one before it"},
+      {"an event past tick 4294967295",
+       [](ImageBuilder& b) {
+         for (int i = 0; i < 257; ++i) b.note(1, kMaxDelta, 0, 0);
+       },
+       "channel 1 note list event 256 (tick 4311744255) is past the last tick"},
+      {"more events than a source may give",
+       [](ImageBuilder& b) {
+         for (std::size_t i = 0; i < kMaxSongEvents; ++i) b.note(1, 1, 0, 0);
+       },
+       "the image's 262149 events are over the 262144"},
+  };
+  for (const Case& c : cases) {
+    ImageBuilder b = fullImage();
+    c.make(b);
+    std::vector<std::uint8_t> bytes = b.build();
+    SongImage image;
+    ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image)) << c.name;
+    std::string dumped;
+    std::string error = dumpSongImage(bytes.data(), bytes.size(), &dumped);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+  }
+}
+
 std::uint32_t firstNoteTick(const std::string& body, std::string* error = nullptr) {
   std::string source = "ticks_per_quarter 128\ntempo t0 371519\nchannel 0\n" + body + "\nend\n" + minimalBankLine();
   std::vector<std::uint8_t> bytes;
@@ -530,6 +628,33 @@ TEST(SongTool, GridPositionsRoundToTheNearestTick) {
   for (const Case& c : cases) EXPECT_EQ(firstNoteTick(std::string("on ") + c.position + " 60 100"), c.tick) << c.position;
   EXPECT_EQ(gridBeatsToTicks(1.0, 128, 371519), 153);
   EXPECT_EQ(gridBeatsToTicks(4.0, 128, 371519), 613);
+}
+
+TEST(SongTool, GridPositionsFollowEveryTempoChange) {
+  // 128 ticks per quarter: at 500 000 us a tick is 172.265625 samples, at 250 000 us 86.1328125.
+  // The second tempo starts at tick 256 = sample 44 100; the third at grid beat 4 (78 400
+  // samples), 256 + 34 300 / 86.13 = tick 654.2 -> 654, whose sample is 44 100 + 398 x 86.13.
+  std::string source = "ticks_per_quarter 128\ntempo t0 500000\ntempo t256 250000\ntempo 2:1 500000\n" +
+                       minimalBankLine() +
+                       "channel 0\n  on 1:2 60 1\n  on 1:4 61 1\n  on 2:1 62 1\n  on 3:1 63 1\n  note 1:3 64 1 2\nend\n";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(compileSongSource(source, "t.song", &bytes), "");
+  SongImage image;
+  ASSERT_TRUE(parses(bytes.data(), bytes.size(), &image));
+  ASSERT_EQ(image.tempo.count, 3u);
+  EXPECT_EQ(image.tempo.delta(1) + image.tempo.delta(2), 654u);
+  // beat 1: 19 600 / 172.27 = 113.8; beat 3: 256 + 14 700 / 86.13 = 426.7; beat 8: 654 + 78 419 /
+  // 172.27 = 1109.2; the two-beat note from beat 2 (227.6) ends on the third tempo's tick.
+  std::vector<std::pair<std::uint32_t, int>> expected = {{114, 60}, {228, 64}, {427, 61}, {654, 62}, {654, 64}, {1109, 63}};
+  const EventList& notes = image.channels[0].lists[kNoteList];
+  ASSERT_EQ(notes.count, expected.size());
+  std::uint32_t tick = 0;
+  std::uint8_t note = 0;
+  for (std::uint32_t i = 0; i < notes.count; ++i) {
+    tick += notes.delta(i);
+    note = std::uint8_t(note + notes.value(0, i));
+    EXPECT_EQ(std::make_pair(tick, int(note)), expected[i]) << i;
+  }
 }
 
 TEST(SongTool, NoteNamesLengthsAndPatterns) {
@@ -609,6 +734,33 @@ TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+TEST(SongTool, InputsItCannotReadAndOutputsThatFailAreErrors) {
+  // A directory or a missing file as input, and standard output on a full device: a message
+  // and status 1, not an abort or a silent success.
+  std::string dir = ::testing::TempDir() + "vextal_tool_in_" + std::to_string(::getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  struct Case {
+    std::string args, expected;
+    bool fullStdout = false;
+  } cases[] = {
+      {"compile '" + dir + "' -o '" + dir + "/x.img'", "cannot read '" + dir + "': Is a directory"},
+      {"check '" + dir + "'", "cannot read '" + dir + "': Is a directory"},
+      {"dump /", "cannot read '/': Is a directory"},
+      {"check '" + dir + "/missing.img'", "No such file or directory"},
+      {"dump '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
+      {"check '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
+  };
+  std::string out;
+  ASSERT_EQ(runTool("compile '" + std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song' -o '" + dir + "/a.img'", &out), 0)
+      << out;
+  for (const Case& c : cases) {
+    const std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + c.args + " 2>&1" + (c.fullStdout ? " >/dev/full" : "");
+    EXPECT_EQ(runCommand(command, &out), 1) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(SongTool, PatchesByteLinesNamesAndFrom) {
   std::string source =
       "patch 0\n"
@@ -679,6 +831,30 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
       {"patch 0\n  osc9.volume 3\nend\n", "e.song:2:3:", "unknown word 'osc9.volume' in a patch"},
       {"patch 0\n  limit 1\n  mod lfo3 127 volume\nend\n", "e.song:3:7:", "unknown modulation source 'lfo3'"},
       {"patch 1\n  from 0\nend\n", "e.song:2:8:", "patch 0 is not defined before this line"},
+      {"channel 0\n  note 1:2 C3 100 1\n  note 1:1 C3 100 2\nend\n", "e.song:3:12:",
+       "overlaps the same note on channel 0 at 2:12"},
+      // Numbers out of range, however long, and octaves past the note range.
+      {"channel 0\n  note 1:1 C357913940 100 1\nend\n", "e.song:2:12:", "octave 357913940 is out of range"},
+      {"channel 0\n  on 1:1 B#8 100\nend\n", "e.song:2:10:", "note B#8 is out of range"},
+      {"channel 0\n  on 1:1 Cb-2 100\nend\n", "e.song:2:10:", "note Cb-2 is out of range"},
+      {"channel 0\n  on 1:1 60 99999999999999999999\nend\n", "e.song:2:13:",
+       "velocity 99999999999999999999 is out of range (0 to 127)"},
+      {"channel 0\n  on t99999999999 60 100\nend\n", "e.song:2:6:", "tick position 99999999999 is out of range"},
+      {"channel 0\n  on 1:1:1e999 60 100\nend\n", "e.song:2:6:", "beat fraction 1e999 is out of range"},
+      {"channel 0\n  note t4294967295 60 100 t1\nend\n", "e.song:2:3:", "past the last tick 4294967295"},
+      {"pattern p\n  on 1:1 60 1\nend\nchannel 0\n  play p 1:1 100000 1e9\nend\n", "e.song:5:10:",
+       "position is out of range"},
+      {"pattern p\nend\nchannel 0\n  play p 1:1 100000 1e9\nend\n", "e.song:4:10:", "position is out of range"},
+      // What the image would hold that the show's parser refuses.
+      {"", "e.song:1:1:", "the song has no patches"},
+      {"bank 4 0 0 0\n", "e.song:1:1:", "program 0 at offset 4 runs past the patch bank"},
+      {"bank 4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+       "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nspeech_bytes 5 0 0 0\n",
+       "e.song:2:1:", "speech texts: 5 offsets need 24 bytes"},
+      // A song holds at most 262 144 events: a pattern played too often is refused before it expands.
+      {"pattern p\n  note 1:1 60 100 t1\n  note 1:1:1/4 62,65 100 t1\n  cc 1 1:1:1/2 64\nend\n"
+       "channel 0\n  on t0 50 1\n  play p 1:1 100000 1\nend\n",
+       "e.song:8:3:", "playing pattern p 100000 times gives 700000 events, and with the 1 before it the song would have more than 262144"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;
@@ -686,6 +862,12 @@ TEST(SongTool, ErrorsNameFileLineAndColumn) {
     EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.source << " -> " << error;
     EXPECT_NE(error.find(c.what), std::string::npos) << c.source << " -> " << error;
   }
+  // ... and a source written out that long: its 262 145th event.
+  std::string longSource = minimalBankLine() + "channel 0\n";
+  for (std::size_t i = 0; i <= kMaxSongEvents; ++i) longSource += "  on t" + std::to_string(i) + " 60 1\n";
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(compileSongSource(longSource + "end\n", "e.song", &bytes),
+            "e.song:262147:3: the song has more than 262144 events, the most it may hold");
 }
 
 }  // namespace

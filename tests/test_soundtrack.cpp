@@ -1,15 +1,20 @@
 // Fixed facts of the show's embedded song image (built from song/vextal.song): header, tempo,
-// programs per channel, global settings, the kick patch, the bank's routings, the speech text.
-// Main thread; reads the image only (how the music sounds is measured on renders, not here).
+// programs per channel, global settings and delay taps, the kick patch, the bank's routings, the
+// speech texts and the closing words on the speech channel; one render of that channel alone.
+// Main thread; otherwise reads the image only (how the mix sounds is measured on renders).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "music/embedded_song.h"
+#include "music/music_player.h"
 #include "music/song_image.h"
+#include "music/synth.h"
 
 namespace {
 
@@ -63,10 +68,14 @@ TEST_F(EmbeddedSong, HeaderAndTempo) {
   EXPECT_EQ(last, image.lengthTicks);
 }
 
-TEST_F(EmbeddedSong, ChannelsZeroToNinePlayTheirOwnProgramSetAtTicksZeroAndOne) {
+// Channels 0-9 play their own program, the speech channel 15 plays the singer (program 10).
+int programOf(int channel) { return channel == 15 ? 10 : channel; }
+bool channelPlays(int channel) { return channel < 10 || channel == 15; }
+
+TEST_F(EmbeddedSong, EachChannelPlaysItsProgramSetAtTicksZeroAndOne) {
   for (int c = 0; c < kSongChannels; ++c) {
     SCOPED_TRACE(c);
-    if (c >= 10) {
+    if (!channelPlays(c)) {
       EXPECT_FALSE(image.channels[c].used);
       continue;
     }
@@ -75,8 +84,8 @@ TEST_F(EmbeddedSong, ChannelsZeroToNinePlayTheirOwnProgramSetAtTicksZeroAndOne) 
     ASSERT_EQ(programs.size(), 2u);
     EXPECT_EQ(programs[0].tick, 0u);
     EXPECT_EQ(programs[1].tick, 1u);
-    EXPECT_EQ(programs[0].v0, c);
-    EXPECT_EQ(programs[1].v0, c);
+    EXPECT_EQ(programs[0].v0, programOf(c));
+    EXPECT_EQ(programs[1].v0, programOf(c));
     EXPECT_EQ(image.channels[c].lists[kBendList].count, 0u);
     // The program change at tick 1 clears controllers 1-6: none may come before it.
     for (int n = 1; n <= 6; ++n)
@@ -85,8 +94,9 @@ TEST_F(EmbeddedSong, ChannelsZeroToNinePlayTheirOwnProgramSetAtTicksZeroAndOne) 
 }
 
 TEST_F(EmbeddedSong, EveryNoteIsReleasedAndNoNoteSoundsTwiceOnAChannel) {
-  for (int c = 0; c < 10; ++c) {
+  for (int c = 0; c < kSongChannels; ++c) {
     SCOPED_TRACE(c);
+    if (!channelPlays(c)) continue;
     std::map<int, int> held;
     for (const Event& e : decode(image.channels[c].lists[kNoteList], 2)) {
       ASSERT_LT(e.v0, 128);
@@ -103,10 +113,25 @@ TEST_F(EmbeddedSong, EveryNoteIsReleasedAndNoNoteSoundsTwiceOnAChannel) {
 }
 
 TEST_F(EmbeddedSong, GlobalSettingsAreTheShowsBytes) {
-  const std::vector<std::uint8_t> expected = {42, 112, 32, 63, 100, 80, 62, 66, 0, 0, 64, 0,
-                                              121, 0, 0, 1, 2, 90, 32, 20, 64, 64, 0};
+  const std::vector<std::uint8_t> expected = {36, 112, 40, 56, 90, 76, 79, 59, 0, 0, 64, 0,
+                                              121, 1, 1, 1, 2, 79, 127, 40, 64, 56, 0};
   ASSERT_EQ(image.globalsSize, expected.size());
   EXPECT_EQ(std::vector<std::uint8_t>(image.globals, image.globals + image.globalsSize), expected);
+}
+
+// The global delay's taps (bytes 6 and 7 in steps of 31 744 / 128 = 248 samples, the right one a
+// sample longer) land within 2 ms of the sixteenth grid at 135 BPM (4 900 samples; a step of 248
+// samples cannot come closer than 124), so echoes of the arpeggio, lead and percussion fall on the
+// beat's subdivisions.
+TEST_F(EmbeddedSong, DelayTapsFallOnTheSixteenthGrid) {
+  ASSERT_GE(image.globalsSize, 8u);
+  const int taps[] = {image.globals[6] * 248, image.globals[7] * 248 + 1};
+  for (int samples : taps) {
+    SCOPED_TRACE(samples);
+    const int off = samples % 4900;
+    EXPECT_LE(std::min(off, 4900 - off), 88);
+    EXPECT_GE(samples, 4900);
+  }
 }
 
 TEST_F(EmbeddedSong, BankHoldsElevenProgramsAndProgramZeroIsTheKick) {
@@ -149,10 +174,75 @@ TEST_F(EmbeddedSong, EveryProgramTakesItsLevelFromVelocityAndControllerSeven) {
   }
 }
 
-TEST_F(EmbeddedSong, TheOneSpeechText) {
-  ASSERT_EQ(image.textCount, 1u);
+TEST_F(EmbeddedSong, SpeechTextsKeepTheShippedTextAndAddTheClosingWords) {
+  ASSERT_EQ(image.textCount, 2u);
   EXPECT_STREQ(image.texts[0], "!DHAX_ !kwIH_k !br4AH_UHn !fAA_ks !jAH_mps !OW!vER_ !DHAX_ !lEY!zIY_ !dAA_g ");
-  EXPECT_EQ(image.texts[1], nullptr);
+  EXPECT_STREQ(image.texts[1], "thAE_ngks !fAO_r !wAA_ !chIH_ng !vEH_k !stAE_l ");
+  EXPECT_EQ(image.texts[2], nullptr);
+}
+
+// The singer sings "thanks", "for", "watching", "Vextal" one bar each from bar 107 (188.44 s),
+// each word's first note on the bar's first beat, all of it inside 188.4-195.6 s, low (C3-G3),
+// after controller 4 has selected text slot 1; and it is one plain, undetuned saw.
+TEST_F(EmbeddedSong, TheClosingWordsAreSungOnTheSpeechChannelInBars107To110) {
+  const double secondsPerTick = 371519.0 / 128.0 / 1e6;
+  auto barTick = [](int bar) { return std::uint32_t(std::lround((bar - 1) * 4 * 153.125)); };
+  const SongChannel& ch = image.channels[15];
+  ASSERT_TRUE(ch.used);
+  std::vector<Event> select = decode(ch.lists[kControllerList1 + 3], 1);
+  ASSERT_EQ(select.size(), 1u);
+  EXPECT_EQ(select[0].v0, 1);
+  std::vector<Event> notes = decode(ch.lists[kNoteList], 2);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_LT(select[0].tick, notes.front().tick);
+  std::vector<std::uint32_t> starts;
+  for (const Event& e : notes) {
+    const double t = e.tick * secondsPerTick;
+    EXPECT_GE(t, 188.4);
+    EXPECT_LE(t, 195.6);
+    if (e.v1 == 0) continue;
+    starts.push_back(e.tick);
+    EXPECT_GE(e.v0, 60);
+    EXPECT_LE(e.v0, 67);
+  }
+  for (int bar = 107; bar <= 110; ++bar)
+    EXPECT_NE(std::find(starts.begin(), starts.end(), barTick(bar)), starts.end()) << "no word on bar " << bar;
+  // "thanks", "for", "wat-ching", "vex-tal": six notes for six "!" stops (the first is slot 0's).
+  EXPECT_EQ(starts.size(), 6u);
+
+  const std::uint8_t* singer = program(10);
+  EXPECT_EQ(singer[2], 1);    // oscillator 1: saw
+  EXPECT_EQ(singer[5], 64);   // not detuned
+  EXPECT_GT(singer[7], 0);    // and audible
+  EXPECT_EQ(singer[13], 0);   // oscillators 2 and 3 silent
+  EXPECT_EQ(singer[19], 0);
+}
+
+// The speech channel on its own (every other channel silenced, as --solo 15 does): nothing the
+// 16-bit output can hold before 184 s (the effects' anti-denormal offsets stay below half a step),
+// the words clearly audible over 188.4-195.6 s.
+TEST_F(EmbeddedSong, TheSpeechChannelAloneIsSilentUntilTheWordsAndThenSings) {
+  auto synth = std::make_unique<Synth>();
+  auto player = std::make_unique<MusicPlayer>();
+  player->silencedChannels = 0x7FFFu;
+  player->attach(&image, synth.get());
+  player->restart();
+  const std::uint32_t rate = kMusicSampleRate;
+  std::vector<float> block(2 * 4410);
+  float before = 0.0f;
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (std::uint32_t frame = 0; frame < std::uint32_t(195.6 * rate); frame += 4410) {
+    player->render(block.data(), 4410);
+    const double t = double(frame) / rate;
+    for (float x : block) {
+      if (t + 0.1 <= 184.0) before = std::max(before, std::fabs(x));
+      if (t >= 188.4) sum += double(x) * x, ++count;
+    }
+  }
+  EXPECT_LT(before, 0.5f / 32768.0f);
+  ASSERT_GT(count, 0u);
+  EXPECT_GT(10.0 * std::log10(sum / double(count)), -35.0);  // dBFS RMS
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // responses, modulation routing, and the guards against overflow, division by zero and runaway
 // feedback. Runs on the test thread; each case renders well under a second of audio.
 #include <gtest/gtest.h>
+#include <array>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dsp/dsp_math.h"
@@ -376,6 +378,37 @@ TEST(Distortion, CrusherClampsALoudInput) {
   EXPECT_FLOAT_EQ(x[3], 0.0f);
 }
 
+TEST(Distortion, OverdriveAndClipOnABlockEqualTheOneValueFormulas) {
+  // The block runs eight values at a time with both branches of the arctangent; every value must
+  // equal the formula applied to it alone: around the branch point 1, far out, zeros of both
+  // signs, NaN, and a block length that leaves a tail.
+  std::vector<float> in;
+  for (int i = 0; i < 61; ++i) in.push_back(-3.0f + 0.1f * static_cast<float>(i));
+  for (float x : {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, 1.0000001f, 1e30f, -1e30f,
+                  std::numeric_limits<float>::quiet_NaN()})
+    in.push_back(x);
+  for (int mode = 1; mode <= 2; ++mode) {
+    Distortion d;
+    d.reset();
+    const float p[4] = {static_cast<float>(mode), 40, 100, 70};
+    d.updateParameters(p, 1.0f);
+    std::vector<float> out = in, stereo = in;
+    d.processMono(out.data(), static_cast<int>(out.size()));
+    d.processStereo(stereo.data(), static_cast<int>(stereo.size() / 2));  // an even count
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const float u = in[i] * d.inputGain + d.bias;
+      const float clipped = u < -1.0f ? -1.0f : (u > 1.0f ? 1.0f : u);
+      const float want = (mode == 1 ? dsp::atanApprox(u) : clipped) * d.outGain;
+      std::uint32_t a, b, c;
+      std::memcpy(&a, &want, 4);
+      std::memcpy(&b, &out[i], 4);
+      std::memcpy(&c, &stereo[i], 4);
+      EXPECT_EQ(a, b) << "mode " << mode << " input " << in[i];
+      EXPECT_EQ(a, c) << "stereo, mode " << mode << " input " << in[i];
+    }
+  }
+}
+
 TEST(Distortion, StereoFilterModeKeepsTheSidesApart) {
   // Filter mode on interleaved stereo walks each side with a stride of 2 elements.
   Distortion stereo, mono;
@@ -414,14 +447,20 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
 }
 
 TEST(Filter, LanesMatchSingleFiltersBitForBit) {
-  for (int mode = 0; mode < 8; ++mode) {
+  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes).
+  std::vector<std::array<int, kLanes>> modeSets;
+  for (int mode = 0; mode < 8; ++mode) modeSets.push_back({mode, mode, mode, mode, mode, mode, mode, mode});
+  modeSets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+  modeSets.push_back({6, 1, 1, 3, 0, 7, 5, 2});
+  modeSets.push_back({7, 0, 0, 6, 0, 0, 0, 0});
+  for (const auto& modes : modeSets) {
     Filter single[kLanes], laned[kLanes];
     std::vector<float> in[kLanes], out[kLanes];
-    Lanes buf[300];
+    std::vector<float> buf(kLanes * 150);
     Filter* lanes[kLanes];
     for (int l = 0; l < kLanes; ++l) {
       single[l].reset();
-      single[l].updateParameters(static_cast<float>(mode), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
+      single[l].updateParameters(static_cast<float>(modes[l]), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
       laned[l] = single[l];
       lanes[l] = &laned[l];
       in[l].resize(300);
@@ -431,11 +470,67 @@ TEST(Filter, LanesMatchSingleFiltersBitForBit) {
     for (int block = 0; block < 2; ++block) {  // the state carries from block to block
       for (int l = 0; l < kLanes; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) buf[i][l] = in[l][150 * block + i];
-      processFilterLanes(lanes, buf, buf, 150);
+        for (int l = 0; l < kLanes; ++l) buf[kLanes * i + l] = in[l][150 * block + i];
+      processFilterLanes(lanes, buf.data(), buf.data(), 150);
       for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) ASSERT_EQ(buf[i][l], out[l][150 * block + i]) << "mode " << mode << " lane " << l;
+        for (int l = 0; l < kLanes; ++l)
+          ASSERT_EQ(buf[kLanes * i + l], out[l][150 * block + i]) << "mode " << modes[l] << " lane " << l;
     }
+  }
+}
+
+TEST(VoiceGroups, AVoiceAmongSevenOthersSoundsAsItDoesAlone) {
+  // The engine runs up to eight voices side by side (filters of any modes, noise oscillators,
+  // overdrive and clip, DC blockers, amplitude ramps; channel DC blockers across channels). One
+  // note alone must come out sample for sample as the same note with seven silent companions of
+  // the same patch on channels 1-7 (controller 7 at 0), which share its lanes.
+  using namespace patch;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::uint8_t>> bytes;
+  };
+  const Case cases[] = {
+      {"ladder low, overdrive", {{kFilter1 + kFilterMode, 6}, {kFilter1 + kFilterCutoff, 70}, {kFilter1 + kFilterResonance, 90},
+                                 {kVoiceDistortion + kDistMode, 1}, {kVoiceDistortion + kDistGain, 56},
+                                 {kVoiceDistortion + kDistParam1, 100}, {kVoiceDistortion + kDistParam2, 70}}},
+      {"saw and pulse, band pass", {{oscillator(0) + kOscMode, 1}, {oscillator(0) + kOscColour, 30},
+                                    {oscillator(1) + kOscMode, 2}, {oscillator(1) + kOscVolume, 90},
+                                    {kFilter1 + kFilterMode, 2}, {kFilter1 + kFilterCutoff, 80}, {kFilter1 + kFilterResonance, 70}}},
+      {"low pass into ladder high pass", {{oscillator(0) + kOscMode, 1}, {kFilterRouting, 1}, {kFilter1 + kFilterMode, 1},
+                                          {kFilter1 + kFilterCutoff, 90}, {kFilter2 + kFilterMode, 7}, {kFilter2 + kFilterCutoff, 40}}},
+      {"parallel low and high pass", {{oscillator(0) + kOscMode, 2}, {kFilterRouting, 2}, {kFilterBalance, 90},
+                                      {kFilter1 + kFilterMode, 1}, {kFilter1 + kFilterCutoff, 60},
+                                      {kFilter2 + kFilterMode, 3}, {kFilter2 + kFilterCutoff, 100}}},
+      {"noise, ring sine, clip", {{oscillator(0) + kOscMode, 4}, {oscillator(0) + kOscColour, 20},
+                                  {oscillator(1) + kOscMode, 3}, {oscillator(1) + kOscRing, 1}, {oscillator(1) + kOscVolume, 127},
+                                  {oscillator(2) + kOscMode, 4}, {oscillator(2) + kOscVolume, 60},
+                                  {kVoiceDistortion + kDistMode, 2}, {kVoiceDistortion + kDistGain, 60}, {kVoiceDistortion + kDistParam1, 110}}},
+      {"decimator, notch", {{oscillator(0) + kOscMode, 1}, {kFilter1 + kFilterMode, 4}, {kFilter1 + kFilterCutoff, 70},
+                            {kVoiceDistortion + kDistMode, 4}, {kVoiceDistortion + kDistParam1, 90}}},
+  };
+  for (const auto& c : cases) {
+    Program p = kit::sineProgram();
+    p.voice[kEnv1 + kEnvRelease] = 100;
+    for (const auto& [index, value] : c.bytes) p.voice[index] = value;
+    Rig alone({p, p});
+    Rig shared({p, p});
+    std::vector<std::uint8_t> companions;
+    for (std::uint8_t ch = 1; ch < 8; ++ch) {
+      const std::uint8_t b[] = {static_cast<std::uint8_t>(0xC0 | ch), 1, static_cast<std::uint8_t>(0xB0 | ch), 7, 0,
+                                static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(40 + 5 * ch), 100};
+      companions.insert(companions.end(), std::begin(b), std::end(b));
+    }
+    shared.send(companions);
+    for (Rig* rig : {&alone, &shared}) rig->send({0x90, 57, 110});
+    std::vector<float> a = alone.render(3000), b = shared.render(3000);
+    for (Rig* rig : {&alone, &shared}) rig->send({0x80, 57, 0});
+    const auto tailA = alone.render(3000), tailB = shared.render(3000);
+    a.insert(a.end(), tailA.begin(), tailA.end());
+    b.insert(b.end(), tailB.begin(), tailB.end());
+    double level = 0;
+    for (float x : a) level = std::max(level, std::fabs(static_cast<double>(x)));
+    EXPECT_GT(level, 1e-3) << c.name;  // the note is heard
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << c.name << ", sample " << i;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "music/song_image.h"
 #include "music/song_image_writer.h"
 #include "music/song_timing.h"
+#include "music/synth.h"
 #include "song_lexer.h"
 #include "song_source.h"
 
@@ -32,24 +33,25 @@ struct TempoPoint {
 struct Event {
   std::uint64_t tick = 0;
   std::uint8_t v[2] = {0, 0};
-  Token where;
+  Place where;
 };
 
 struct TempoEvent {
   std::uint64_t tick = 0;
   std::uint32_t tempo = 0;
   std::uint8_t sig[3] = {4, 4, 8};
-  Token where;
+  Place where;
 };
 
 struct NoteSpan {
-  std::uint64_t on, off;
-  Token where;
+  std::uint64_t off;
+  Place where;
 };
 
 struct ChannelSource {
   std::vector<Event> lists[kListsPerChannel];
-  std::map<int, std::vector<NoteSpan>> spans;
+  // Per note number, the sounding spans by start tick; they never overlap.
+  std::map<int, std::map<std::uint64_t, NoteSpan>> spans;
 };
 
 struct PatchSource {
@@ -107,9 +109,11 @@ class Compiler {
   std::vector<std::uint8_t> rawBank_;
   std::map<int, std::pair<std::string, Token>> texts_;
   bool rawSpeechGiven_ = false;
+  Token rawSpeechAt_;
   std::vector<std::uint8_t> rawSpeech_;
   // Patterns: named runs of channel lines, positions relative to where they are played.
   std::map<std::string, std::pair<Token, std::vector<const std::vector<Token>*>>> patterns_;
+  std::size_t events_ = 0;  // over all channels and lists
   double baseBeats_ = 0.0;
   std::uint64_t baseTick_ = 0;
   int playDepth_ = 0;
@@ -148,37 +152,36 @@ class Compiler {
     }
   }
 
-  void rebuildMap() {
-    map_.clear();
-    map_.push_back({0, 0.0, songSamplesPerTick(ticksPerQuarter_, kDefaultMicrosecondsPerQuarter)});
-    for (const TempoEvent& e : tempo_) {
-      const TempoPoint& last = map_.back();
-      double sample = last.sample + double(e.tick - last.tick) * last.samplesPerTick;
-      double spt = songSamplesPerTick(ticksPerQuarter_, e.tempo);
-      if (e.tick == last.tick) {
-        map_.back().samplesPerTick = spt;  // a tempo at tick 0 replaces the initial 120 BPM
-      } else {
-        map_.push_back({e.tick, sample, spt});
-      }
+  // The tempo map grows by one point per tempo event (in time order), and is searched by halving.
+  void extendMap(const TempoEvent& e) {
+    const TempoPoint& last = map_.back();
+    double sample = last.sample + double(e.tick - last.tick) * last.samplesPerTick;
+    double spt = songSamplesPerTick(ticksPerQuarter_, e.tempo);
+    if (e.tick == last.tick) {
+      map_.back().samplesPerTick = spt;  // a tempo at tick 0 replaces the initial 120 BPM
+    } else {
+      map_.push_back({e.tick, sample, spt});
     }
   }
 
+  // The last point at or before `tick`; ticks and samples both rise along the map.
   double sampleOfTick(double tick) const {
-    const TempoPoint* p = &map_[0];
-    for (const TempoPoint& q : map_)
-      if (double(q.tick) <= tick) p = &q;
-    return p->sample + (tick - double(p->tick)) * p->samplesPerTick;
+    auto after = std::upper_bound(map_.begin() + 1, map_.end(), tick,
+                                  [](double t, const TempoPoint& q) { return t < double(q.tick); });
+    const TempoPoint& p = *(after - 1);
+    return p.sample + (tick - double(p.tick)) * p.samplesPerTick;
   }
 
   double tickOfSample(double sample) const {
-    const TempoPoint* p = &map_[0];
-    for (const TempoPoint& q : map_)
-      if (q.sample <= sample) p = &q;
-    return double(p->tick) + (sample - p->sample) / p->samplesPerTick;
+    auto after = std::upper_bound(map_.begin() + 1, map_.end(), sample,
+                                  [](double s, const TempoPoint& q) { return s < q.sample; });
+    const TempoPoint& p = *(after - 1);
+    return double(p.tick) + (sample - p.sample) / p.samplesPerTick;
   }
 
   std::uint64_t roundTick(const Token& t, double tick) const {
-    if (!(tick >= 0.0) || tick > 4.0e15) fail(t, "position is out of range");
+    if (!(tick >= 0.0) || tick > double(kLastSongTick))
+      fail(t, "position is out of range (past tick " + std::to_string(kLastSongTick) + ")");
     return std::uint64_t(std::llround(tick));
   }
 
@@ -235,24 +238,26 @@ class Compiler {
 
   void tempoPass() {
     int depth = 0;
-    rebuildMap();
+    map_.assign(1, {0, 0.0, songSamplesPerTick(ticksPerQuarter_, kDefaultMicrosecondsPerQuarter)});
     for (auto& l : lines_) {
       if (!topLevelLine(l, depth) || l[0].text != "tempo") continue;
       if (l.size() != 3 && l.size() != 6) wantCount(l, 6, "tempo POSITION MICROSECONDS_PER_QUARTER [NUM DEN THIRD]");
       TempoEvent e;
-      e.where = l[0];
+      e.where = placeOf(l[0]);
       e.tick = parsePosition(l[1]);
       e.tempo = std::uint32_t(parseInteger(l[2], 1, 9739095, "tempo in microseconds per quarter"));
       if (l.size() == 6)
         for (int i = 0; i < 3; ++i) e.sig[i] = std::uint8_t(parseInteger(l[3 + i], 0, 255, "time signature byte"));
-      for (const TempoEvent& o : tempo_) {
+      checkTick(l[1], e.tick);
+      if (!tempo_.empty()) {  // in time order, so only the one before can clash
+        const TempoEvent& o = tempo_.back();
         if (o.tick == e.tick)
           fail(l[1], "a tempo event at tick " + std::to_string(e.tick) + " is already defined at " +
                          std::to_string(o.where.line) + ":" + std::to_string(o.where.col));
         if (o.tick > e.tick) fail(l[1], "tempo events must be written in time order");
       }
       tempo_.push_back(e);
-      rebuildMap();
+      extendMap(e);
     }
   }
 
@@ -269,12 +274,20 @@ class Compiler {
     return n;
   }
 
+  static void checkTick(const Token& where, std::uint64_t tick) {
+    if (tick > kLastSongTick)
+      fail(where, "this event falls at tick " + std::to_string(tick) + ", past the last tick " + std::to_string(kLastSongTick));
+  }
+
   void addEvent(int channel, int list, const Token& where, std::uint64_t tick, int v0, int v1) {
+    checkTick(where, tick);
+    if (++events_ > kMaxSongEvents)
+      fail(where, "the song has more than " + std::to_string(kMaxSongEvents) + " events, the most it may hold");
     Event e;
     e.tick = tick;
     e.v[0] = std::uint8_t(v0);
     e.v[1] = std::uint8_t(v1);
-    e.where = where;
+    e.where = placeOf(where);
     channels_[channel].lists[list].push_back(e);
   }
 
@@ -311,12 +324,16 @@ class Compiler {
         one.text = l[2].text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         one.col = l[2].col + int(from);
         int pitch = pitchOf(one);
-        for (const NoteSpan& sp : channels_[ch].spans[pitch]) {
-          if (on < sp.off && sp.on < off)
-            fail(one, "this note overlaps the same note on channel " + std::to_string(ch) + " at " +
-                          std::to_string(sp.where.line) + ":" + std::to_string(sp.where.col));
-        }
-        channels_[ch].spans[pitch].push_back({on, off, one});
+        // Only the spans either side of this start can overlap it.
+        std::map<std::uint64_t, NoteSpan>& spans = channels_[ch].spans[pitch];
+        auto next = spans.lower_bound(on);
+        const NoteSpan* clash = nullptr;
+        if (next != spans.end() && next->first < off) clash = &next->second;
+        if (next != spans.begin() && std::prev(next)->second.off > on) clash = &std::prev(next)->second;
+        if (clash)
+          fail(one, "this note overlaps the same note on channel " + std::to_string(ch) + " at " +
+                        std::to_string(clash->where.line) + ":" + std::to_string(clash->where.col));
+        spans.emplace(on, NoteSpan{off, placeOf(one)});
         addEvent(ch, kNoteList, l[0], on, pitch, velocity);
         addEvent(ch, kNoteList, l[0], off, pitch, 0);
         if (comma == std::string::npos) break;
@@ -327,6 +344,17 @@ class Compiler {
     } else {
       fail(l[0], "unknown word '" + w + "' in a channel (program, cc, bend, note, on, off, play, end)");
     }
+  }
+
+  // The events one turn of a pattern gives: two a note (on and off, each of a chord), one for
+  // every other line.
+  static std::uint64_t eventsOf(const std::vector<const std::vector<Token>*>& lines) {
+    std::uint64_t n = 0;
+    for (const std::vector<Token>* line : lines) {
+      const std::vector<Token>& l = *line;
+      n += l[0].text == "note" && l.size() > 2 ? 2 * (1 + std::count(l[2].text.begin(), l[2].text.end(), ',')) : 1;
+    }
+    return n;
   }
 
   // play NAME BAR:BEAT[:N/D] [TIMES EVERY_BEATS] [shift SEMITONES]: the pattern's lines with its
@@ -357,12 +385,21 @@ class Compiler {
       i += 2;
     }
     if (i != l.size()) fail(l[i], std::string("too many words; usage: ") + usage);
+    // Refused before it is expanded when the events it gives would pass the song's limit.
+    const std::uint64_t perTurn = eventsOf(it->second.second);
+    if (events_ + std::uint64_t(times) * perTurn > kMaxSongEvents)
+      fail(l[0], "playing pattern " + l[1].text + " " + std::to_string(times) + " times gives " +
+                     std::to_string(std::uint64_t(times) * perTurn) + " events, and with the " + std::to_string(events_) +
+                     " before it the song would have more than " + std::to_string(kMaxSongEvents) +
+                     ", the most it may hold");
     int savedShift = shift_;
     shift_ = shift;
     double savedBeats = baseBeats_;
     std::uint64_t savedTick = baseTick_;
     ++playDepth_;
-    for (long long turn = 0; turn < times; ++turn) {
+    // A pattern without lines adds nothing; its last (and latest) start must still be in range.
+    if (it->second.second.empty()) roundTick(l[2], tickOfSample((at + double(times - 1) * every) * kGridBeatSamples));
+    for (long long turn = 0; turn < (it->second.second.empty() ? 0 : times); ++turn) {
       baseBeats_ = at + double(turn) * every;
       baseTick_ = roundTick(l[2], tickOfSample(baseBeats_ * kGridBeatSamples));
       for (const std::vector<Token>* line : it->second.second) {
@@ -545,6 +582,7 @@ class Compiler {
         texts_[slot] = {l[2].text, l[1]};
       } else if (w == "speech_bytes") {
         if (!texts_.empty()) fail(l[0], "raw speech bytes cannot be mixed with texts");
+        if (!rawSpeechGiven_) rawSpeechAt_ = l[0];
         rawSpeechGiven_ = true;
         auto b = parseBytes(l, 1, 255, "speech byte");
         rawSpeech_.insert(rawSpeech_.end(), b.begin(), b.end());
@@ -563,7 +601,7 @@ class Compiler {
   }
 
   // An event's distance from the one before (*previous, then its tick) must fit three delta bytes.
-  static void checkDelta(const Token& where, std::uint64_t tick, std::uint64_t* previous, const char* what) {
+  static void checkDelta(const Place& where, std::uint64_t tick, std::uint64_t* previous, const char* what) {
     const std::uint64_t d = tick - *previous;
     if (d > kMaxDelta)
       fail(where, std::string("this ") + what + " is " + std::to_string(d) +
@@ -595,10 +633,7 @@ class Compiler {
         for (const Event& e : list) last = std::max(last, e.tick);
     SongImageParts parts;
     parts.ticksPerQuarter = ticksPerQuarter_;
-    if (!lengthGiven_) {
-      if (last > 0xFFFFFFFFull) throw SourceError{1, 1, "the song is longer than 4294967295 ticks"};
-      lengthTicks_ = std::uint32_t(last);
-    }
+    if (!lengthGiven_) lengthTicks_ = std::uint32_t(last);  // every tick is at most kLastSongTick
     parts.lengthTicks = lengthTicks_;
     std::uint64_t prev = 0;
     for (const TempoEvent& e : tempo_) {
@@ -636,6 +671,10 @@ class Compiler {
       parts.patchBank = writePatchBank(programs);
       if (parts.patchBank.size() > kMaxPatchBank) fail(patches_.back().where, "the patch bank is over 1048576 bytes");
     }
+    if (patches_.empty() && !rawBankGiven_)
+      throw SourceError{1, 1, "the song has no patches (write patch blocks or bank lines)"};
+    const std::string bankProblem = Synth::checkPatchBank(parts.patchBank.data(), parts.patchBank.size());
+    if (!bankProblem.empty()) fail(rawBankGiven_ ? rawBankAt_ : patches_.back().where, bankProblem);
     parts.speech = rawSpeech_;
     if (!texts_.empty()) {
       std::vector<std::string> slots(std::size_t(texts_.rbegin()->first + 1));
@@ -644,7 +683,17 @@ class Compiler {
       if (parts.speech.size() >= kNoTextsFrom)
         fail(texts_.rbegin()->second.second, "the speech texts take 8192 bytes or more");
     }
-    return writeSongImage(parts);
+    std::vector<std::uint8_t> image = writeSongImage(parts);
+    if (image.size() > kMaxSongImageBytes)
+      throw SourceError{1, 1, "the song image would take " + std::to_string(image.size()) + " bytes, over the limit of " +
+                                  std::to_string(kMaxSongImageBytes)};
+    // What is left for the show's parser to refuse lies in raw speech bytes.
+    std::string problem;
+    SongImage check;
+    if (!parseSongImage(image.data(), image.size(), &check, &problem))
+      throw SourceError{rawSpeechAt_.line > 0 ? rawSpeechAt_.line : 1, rawSpeechAt_.line > 0 ? rawSpeechAt_.col : 1,
+                        "the song image does not check: " + problem};
+    return image;
   }
 };
 
@@ -661,8 +710,5 @@ std::string compileSongSource(const std::string& text, const std::string& file, 
   } catch (const SourceError& e) {
     return file + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
   }
-  SongImage check;
-  std::string problem;
-  if (!parseSongImage(image->data(), image->size(), &check, &problem)) return file + ": the compiled image does not check: " + problem;
   return "";
 }

@@ -39,7 +39,8 @@ void dumpBytes(std::ostringstream& o, const char* word, const std::uint8_t* b, s
   }
 }
 
-// True when the bank is what the compiler writes: programs in table order, back to back.
+// True when the bank is what the compiler writes from patch blocks: programs in table order,
+// back to back, with parameters and modulation amounts in the blocks' range of 0..127.
 bool canonicalBank(const std::uint8_t* bank, std::uint32_t size) {
   if (size < 4) return false;
   std::uint32_t first = readU32(bank);
@@ -49,8 +50,13 @@ bool canonicalBank(const std::uint8_t* bank, std::uint32_t size) {
   for (std::uint32_t p = 0; p < count; ++p) {
     if (readU32(bank + 4 * p) != expected) return false;
     if (expected + patch::kProgramHeaderBytes > size) return false;
-    expected += patch::kProgramHeaderBytes + patch::kModEntryBytes * bank[expected + patch::kModCountByte];
+    const std::uint8_t* program = bank + expected;
+    for (int i = 0; i < kVoiceParamCount + kChannelParamCount; ++i)
+      if (program[i] > 127) return false;
+    expected += patch::kProgramHeaderBytes + patch::kModEntryBytes * program[patch::kModCountByte];
     if (expected > size) return false;
+    for (int m = 0; m < program[patch::kModCountByte]; ++m)
+      if (program[patch::kProgramHeaderBytes + patch::kModEntryBytes * m + patch::kModAmount] > 127) return false;
   }
   return expected == size;
 }
@@ -67,12 +73,66 @@ bool canonicalSpeech(const SongImage& img) {
   return expected == img.speechSize;
 }
 
+// What an accepted image may hold that song source cannot write: two tempo events on one tick,
+// a data value over 127, an event past the last tick, more events or bytes than a source may
+// give. Returns "" or the first such thing.
+std::string unwritable(const SongImage& img) {
+  if (img.size > kMaxSongImageBytes)
+    return "the image's " + std::to_string(img.size) + " bytes are over the " + std::to_string(kMaxSongImageBytes) +
+           " that song source may give";
+  std::uint64_t events = 0;
+  for (const SongChannel& ch : img.channels)
+    for (const EventList& list : ch.lists) events += ch.used ? list.count : 0;
+  if (events > kMaxSongEvents)
+    return "the image's " + std::to_string(events) + " events are over the " + std::to_string(kMaxSongEvents) +
+           " that song source may give";
+  std::uint64_t tick = 0;
+  for (std::uint32_t i = 0; i < img.tempo.count; ++i) {
+    tick += img.tempo.delta(i);
+    if (i > 0 && img.tempo.delta(i) == 0)
+      return "tempo event " + std::to_string(i) + " is on tick " + std::to_string(tick) +
+             " with the one before it, which song source cannot write (one tempo event a tick)";
+  }
+  if (tick > kLastSongTick)
+    return "the tempo track runs to tick " + std::to_string(tick) + ", past the last tick song source can write (" +
+           std::to_string(kLastSongTick) + ")";
+  static const char* const valueNames[kListsPerChannel][2] = {
+      {"note", "velocity"}, {"program", ""}, {"first pitch-bend byte", "second pitch-bend byte"},
+      {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}, {"value", ""}};
+  for (int c = 0; c < kSongChannels; ++c) {
+    if (!img.channels[c].used) continue;
+    for (int l = 0; l < kListsPerChannel; ++l) {
+      const EventList& list = img.channels[c].lists[l];
+      std::uint64_t t = 0;
+      std::uint8_t value[2] = {0, 0};
+      for (std::uint32_t i = 0; i < list.count; ++i) {
+        t += list.delta(i);
+        auto event = [&] {
+          return "channel " + std::to_string(c) + " " + songListName(l) + " event " + std::to_string(i) + " (tick " +
+                 std::to_string(t) + ")";
+        };
+        if (t > kLastSongTick)
+          return event() + " is past the last tick song source can write (" + std::to_string(kLastSongTick) + ")";
+        for (int v = 0; v < songListValues(l); ++v) {
+          value[v] = std::uint8_t(value[v] + list.value(v, i));
+          if (value[v] > 127)
+            return event() + ": " + valueNames[l][v] + " " + std::to_string(value[v]) +
+                   " is over 127, which song source cannot write (data bytes are 0..127)";
+        }
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text) {
   SongImage img;
   std::string problem;
   if (!parseSongImage(data, size, &img, &problem)) return problem;
+  problem = unwritable(img);
+  if (!problem.empty()) return problem;
   std::ostringstream o;
   o << "# song image of " << size << " bytes; positions in ticks\n";
   o << "ticks_per_quarter " << img.ticksPerQuarter << "\n";

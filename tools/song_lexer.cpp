@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 namespace song_source {
 
@@ -85,16 +86,21 @@ std::vector<std::vector<Token>> tokenize(const std::string& text) {
 long long parseInteger(const Token& t, long long lo, long long hi, const char* what) {
   if (t.quoted) fail(t, std::string(what) + " wants a number, not a text");
   const std::string& s = t.text;
-  std::size_t used = 0;
+  const std::string range = " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+  // An optional sign, then digits; read digit by digit so no number, however long, overflows.
+  std::size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) fail(t, std::string(what) + " wants a whole number, not '" + s + "'");
+  const bool negative = s[0] == '-';
+  const long long limit = negative ? -lo : hi;  // lo <= 0 when a minus sign can be in range
   long long v = 0;
-  try {
-    v = std::stoll(s, &used, 10);
-  } catch (...) {
-    used = 0;
+  bool over = false;
+  for (; i < s.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) fail(t, std::string(what) + " wants a whole number, not '" + s + "'");
+    if (!over && v > (limit - (s[i] - '0')) / 10) over = true;
+    if (!over) v = v * 10 + (s[i] - '0');
   }
-  if (used == 0 || used != s.size()) fail(t, std::string(what) + " wants a whole number, not '" + s + "'");
-  if (v < lo || v > hi)
-    fail(t, std::string(what) + " " + s + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+  if (negative) v = -v;
+  if (over || v < lo || v > hi) fail(t, std::string(what) + " " + s + range);
   return v;
 }
 
@@ -113,6 +119,8 @@ double parseAmount(const Token& t, const std::string& s, const char* what) {
     double v = std::stod(s, &used);
     if (used != s.size() || !(v >= 0.0) || !std::isfinite(v)) throw 1;
     return v;
+  } catch (const std::out_of_range&) {
+    fail(t, std::string(what) + " " + s + " is out of range");
   } catch (...) {
   }
   fail(t, std::string(what) + " wants a number or a fraction N/D of 0 or more, not '" + s + "'");
@@ -128,17 +136,16 @@ int parsePitch(const Token& t) {
   int pc = base[letter - 'A'];
   std::size_t i = 1;
   while (i < s.size() && (s[i] == '#' || s[i] == 'b')) pc += s[i++] == '#' ? 1 : -1;
-  std::string octave = s.substr(i);
-  std::size_t used = 0;
-  int oct = 0;
-  try {
-    oct = std::stoi(octave, &used);
-  } catch (...) {
-    used = 0;
-  }
-  if (octave.empty() || used != octave.size()) fail(t, "note name '" + s + "' needs an octave number (C3 is note 60)");
-  int n = (oct + 2) * 12 + pc;
-  if (n < 0 || n > 127) fail(t, "note " + s + " is out of range (note numbers 0 to 127)");
+  // The octave: an optional minus sign and at most two digits (C-2 is note 0, G8 is note 127).
+  const std::string octave = s.substr(i);
+  const std::size_t digits = !octave.empty() && octave[0] == '-' ? 1 : 0;
+  bool number = octave.size() > digits;
+  for (std::size_t k = digits; k < octave.size(); ++k) number = number && std::isdigit(static_cast<unsigned char>(octave[k]));
+  if (!number) fail(t, "note name '" + s + "' needs an octave number (C3 is note 60)");
+  if (octave.size() - digits > 2) fail(t, "note " + s + ": octave " + octave + " is out of range (octaves -2 to 8)");
+  const int oct = std::stoi(octave);
+  const int n = (oct + 2) * 12 + pc;
+  if (n < 0 || n > 127) fail(t, "note " + s + " is out of range (note numbers 0 to 127, C-2 to G8)");
   return n;
 }
 

@@ -20,7 +20,15 @@ struct SourceError {
   std::string message;
 };
 
+// Where a word stood, kept with what it made (events) for later messages.
+struct Place {
+  int line = 0;
+  int col = 0;
+};
+inline Place placeOf(const Token& t) { return {t.line, t.col}; }
+
 [[noreturn]] inline void fail(const Token& t, const std::string& message) { throw SourceError{t.line, t.col, message}; }
+[[noreturn]] inline void fail(const Place& p, const std::string& message) { throw SourceError{p.line, p.col, message}; }
 
 // The words of each non-empty line, comments dropped.
 std::vector<std::vector<Token>> tokenize(const std::string& text);

@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+// What a source may expand to (patterns played many times): events over all channel lists, and
+// the image. The shipped song holds about 11 000 events in 56 KB; 262 144 events take 1.3 MB.
+constexpr std::size_t kMaxSongEvents = 1u << 18;
+constexpr std::size_t kMaxSongImageBytes = 16u << 20;
+// The last tick an event can stand at (the player counts ticks in 32 bits).
+constexpr std::uint64_t kLastSongTick = 0xFFFFFFFFu;
+
 // Compiles `text` (named `file` in messages). Returns "" and the image, or the first error as
 // "file:line:column: message".
 std::string compileSongSource(const std::string& text, const std::string& file, std::vector<std::uint8_t>* image);
-// Writes a parsed-and-checked image as source text. Returns "" or why the image is refused.
+// Writes a parsed-and-checked image as source text. Returns "" or why the image is refused (also
+// when it holds what source cannot write, so that every dump compiles back to the same bytes).
 std::string dumpSongImage(const std::uint8_t* data, std::size_t size, std::string* text);
 // A C++ source defining kEmbeddedSong / kEmbeddedSongSize with the image's bytes.
 std::string embedSongImage(const std::vector<std::uint8_t>& image);

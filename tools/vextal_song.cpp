@@ -2,11 +2,10 @@
 // song source (and optionally the C++ file that embeds it), `dump IMG [-o SRC]` writes an image
 // back as source, `check IMG` checks an image, `--help` prints the usage. The source format is described in
 // song/README.md.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,27 @@ int usage(std::FILE* to = stderr, int status = 2) {
   return status;
 }
 
-bool readFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Reads the whole file; false with the system's reason (a directory reads as "Is a directory").
+bool readFile(const std::string& path, std::string* out, std::string* why) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  char block[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, in)) > 0) out->append(block, n);
+  const int failure = std::ferror(in) ? errno : 0;
+  std::fclose(in);
+  if (failure != 0) *why = std::strerror(failure);
+  return failure == 0;
+}
+
+// Flushes standard output; false (with a message) when what was written there did not arrive.
+bool stdoutWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "vextal-song: cannot write to standard output: %s\n", std::strerror(errno));
+  return false;
 }
 
 // "-" is standard output and a device or FIFO is written in place; a regular file is written
@@ -63,9 +78,9 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty()) return usage();
-  std::string bytes;
-  if (!readFile(input, &bytes)) {
-    std::fprintf(stderr, "vextal-song: cannot read '%s'\n", input.c_str());
+  std::string bytes, why;
+  if (!readFile(input, &bytes, &why)) {
+    std::fprintf(stderr, "vextal-song: cannot read '%s': %s\n", input.c_str(), why.c_str());
     return 1;
   }
   if (command == "compile") {
@@ -91,7 +106,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (output.empty()) {
-      std::cout << text;
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (!stdoutWritten()) return 1;
     } else if (!writeFile(output, text)) {
       std::fprintf(stderr, "vextal-song: cannot write '%s'\n", output.c_str());
       return 1;
@@ -111,7 +127,7 @@ int main(int argc, char** argv) {
                 "%u bytes of patches, %u speech texts\n",
                 input.c_str(), bytes.size(), image.ticksPerQuarter, image.lengthTicks, image.tempo.count, used,
                 image.patchBankSize, image.textCount);
-    return 0;
+    return stdoutWritten() ? 0 : 1;
   }
   return usage();
 }

@@ -61,6 +61,18 @@ inline float noiseSample(std::uint32_t seed) {
   return f - 3.0f;
 }
 
+// True when none of the n floats is infinite or NaN (reads the exponent bits, so the loop runs on
+// vectors; it never raises a floating-point flag).
+inline bool allFinite(const float* b, int n) {
+  std::uint32_t bad = 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t u;
+    std::memcpy(&u, b + i, sizeof u);
+    bad |= (u & 0x7F800000u) == 0x7F800000u;
+  }
+  return bad == 0;
+}
+
 // Round to nearest, ties to even, to a 64-bit integer, then wrap to 32 bits: 2^32 becomes 0,
 // -1 becomes 0xFFFFFFFF. Non-finite and enormous inputs give 0 instead of undefined behaviour.
 inline std::uint32_t roundWrap(double x) {

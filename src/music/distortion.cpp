@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include "dsp/dsp_math.h"
+#include "music/lanes.h"
 #include "music/patch_layout.h"
 
 void Distortion::reset() {
@@ -54,16 +55,45 @@ inline float crush(float x, float scale, std::int32_t step, std::int32_t mask) {
   return static_cast<float>(k) * (1.0f / 32768.0f);
 }
 inline float clip1(float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); }
+
+// Overdrive (mode 1) or clip (mode 2) in place on count values, eight at a time on lanes (the
+// values do not depend on each other): dsp::atanApprox with both of its branches, each value
+// taking its own, and clip1 as two picks; the rest one by one.
+template <int Mode>
+void shapeValues(float* b, int count, float gain, float bias, float outGain) {
+  const Lanes zero = {};
+  const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
+  const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const Lanes u = Lanes::load(b + i) * gain + bias;
+    Lanes r;
+    if (Mode == 1) {
+      Lanes a = u;  // fabs: the sign bits cleared
+      a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
+      a.hi = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.hi) & magnitude);
+      const Lanes sign = select(u < zero, minusOne, one);
+      const Lanes a2 = a * a;
+      const Lanes inner = sign * a * (1.0f + 0.43157974f * a2) / (1.0f + a2 * (0.76443945f + 0.05831938f * a2));
+      const Lanes outer =
+          sign * (0.5f * dsp::kPi - a * (a2 + 0.431597974f) / (a2 * a2 + 0.76443945f * a2 + 0.05831938f));
+      r = select(a < one, inner, outer);
+    } else {
+      r = select(u < minusOne, minusOne, select(u > one, one, u));
+    }
+    (r * outGain).store(b + i);
+  }
+  for (; i < count; ++i) {
+    const float u = b[i] * gain + bias;
+    b[i] = (Mode == 1 ? dsp::atanApprox(u) : clip1(u)) * outGain;
+  }
+}
 }  // namespace
 
 void Distortion::processMono(float* b, int n) {
   switch (mode & 15) {
-    case 1:
-      for (int i = 0; i < n; ++i) b[i] = dsp::atanApprox(b[i] * inputGain + bias) * outGain;
-      break;
-    case 2:
-      for (int i = 0; i < n; ++i) b[i] = clip1(b[i] * inputGain + bias) * outGain;
-      break;
+    case 1: shapeValues<1>(b, n, inputGain, bias, outGain); break;
+    case 2: shapeValues<2>(b, n, inputGain, bias, outGain); break;
     case 3:
       for (int i = 0; i < n; ++i) b[i] = crush(b[i], crushScale, crushStep, crushMask);
       break;
@@ -86,12 +116,8 @@ void Distortion::processMono(float* b, int n) {
 
 void Distortion::processStereo(float* fr, int n) {
   switch (mode & 15) {
-    case 1:
-      for (int i = 0; i < 2 * n; ++i) fr[i] = dsp::atanApprox(fr[i] * inputGain + bias) * outGain;
-      break;
-    case 2:
-      for (int i = 0; i < 2 * n; ++i) fr[i] = clip1(fr[i] * inputGain + bias) * outGain;
-      break;
+    case 1: shapeValues<1>(fr, 2 * n, inputGain, bias, outGain); break;
+    case 2: shapeValues<2>(fr, 2 * n, inputGain, bias, outGain); break;
     case 3:
       for (int i = 0; i < 2 * n; ++i) fr[i] = crush(fr[i], crushScale, crushStep, crushMask);
       break;

@@ -103,23 +103,24 @@ void Compressor::detect(const float* lr, int frames) {
 }
 
 void Compressor::applyGain(float* lr, int frames) {
+  // Both sides in one pass (their gain recurrences overlap); each side's steps as on its own.
   std::int32_t pos = lookPos_;
-  for (int side = 0; side < 2; ++side) {
-    float gain = side == 0 ? gainLeft_ : gainRight_;
-    pos = lookPos_;
-    for (int i = 0; i < frames; ++i) {
+  float gain[2] = {gainLeft_, gainRight_};
+  for (int i = 0; i < frames; ++i) {
+    for (int side = 0; side < 2; ++side) {
       float& x = lr[2 * i + side];
       float& slot = lookLine_[2 * pos + side];
       const float delayed = slot;
       slot = x * invThreshold_;
-      if (++pos > lookahead_) pos = 0;
       const float level = level_[2 * i + side];
       const float target = level < 1.0f ? 1.0f : 1.0f / (1.0f + (level - 1.0f) * ratio_);
-      gain += (target - gain) * (target < gain ? attack_ : release_);
-      x = delayed * outGain_ * gain;
+      gain[side] += (target - gain[side]) * (target < gain[side] ? attack_ : release_);
+      x = delayed * outGain_ * gain[side];
     }
-    (side == 0 ? gainLeft_ : gainRight_) = gain;
+    if (++pos > lookahead_) pos = 0;
   }
+  gainLeft_ = gain[0];
+  gainRight_ = gain[1];
   lookPos_ = pos;
 }
 

@@ -7,6 +7,8 @@ namespace {
 constexpr float kSqrt2 = 1.41421356f;
 }
 
+float ladderLimit() { return kSqrt2; }
+
 void Filter::reset() {
   low = band = 0.0f;
   ladderIn = b1 = b2 = b3 = b4 = 0.0f;

@@ -2,6 +2,10 @@
 // high, notch, all) and a four-pole ladder (6 low, 7 high). Audio thread. Modes 8+ wrap modulo 8.
 #pragma once
 
+// sqrt(2): beyond it the ladder's cubic stops limiting, so the stages are clamped there. Out of
+// line so that the vector kernels see a run-time value and clamp with one min/max instruction.
+float ladderLimit();
+
 struct Filter {
   int mode = 0;
   float freq = 0.0f, damp = 1.0f;

@@ -1,100 +1,106 @@
-// Lane-parallel state-variable and ladder kernels, mirroring filter.cpp. Audio thread.
+// Lane-parallel state-variable and ladder kernels with per-lane modes, mirroring filter.cpp.
+// Audio thread.
 #include "music/filter_lanes.h"
+
+#include <cstring>
 
 #include "dsp/dsp_math.h"
 
 namespace {
 
-#define SPLAT(name, value) \
-  Lanes name;               \
-  for (int l = 0; l < kLanes; ++l) name[l] = (value)
+enum Kernel { kSvf = 1, kLadder = 2 };
 
-#define GATHER(name, field) \
-  Lanes name;               \
-  for (int l = 0; l < kLanes; ++l) name[l] = f[l]->field
-#define SCATTER(name, field) \
-  for (int l = 0; l < kLanes; ++l) f[l]->field = name[l]
-
-template <int Mode>
-void svfLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
-  SPLAT(e, dsp::kEpsilon);
-  GATHER(fr, freq);
-  GATHER(dm, damp);
-  GATHER(low, low);
-  GATHER(band, band);
-  for (int i = 0; i < n; ++i) {
-    const Lanes X = in[i] + e;
-    low += fr * band - e;
-    Lanes h = X - dm * band - low;
-    band += fr * h;
-    low += fr * band;
-    h = X - dm * band - low;
-    band += fr * h;
-    Lanes y;
-    if (Mode == 1) y = low;
-    else if (Mode == 2) y = band;
-    else if (Mode == 3) y = h;
-    else if (Mode == 4) y = h + low;
-    else y = h + band + low;
-    out[i] = y;
-  }
-  SCATTER(low, low);
-  SCATTER(band, band);
+inline int kernelOf(int mode) {
+  const int m = mode & 7;
+  return m == 0 ? 0 : (m < 6 ? kSvf : kLadder);
 }
 
-template <bool High>
-void ladderLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
-  SPLAT(e, dsp::kEpsilon);
-  SPLAT(s2, 1.41421356f);
-  SPLAT(ns2, -1.41421356f);
-  SPLAT(third, 0.16666667f);
-  GATHER(P, ladderP);
-  GATHER(K, ladderK);
-  GATHER(Q, ladderQ);
-  GATHER(b1, b1);
-  GATHER(b2, b2);
-  GATHER(b3, b3);
-  GATHER(b4, b4);
-  GATHER(li, ladderIn);
+// The lanes of a kernel's state and coefficients: the filter's values on the lanes that run the
+// kernel, zero on the others (whose results are never taken).
+#define GATHER(name, field, kernel)                                                \
+  Lanes name;                                                                      \
+  for (int l = 0; l < kLanes; ++l) name.set(l, kernelOf(f[l]->mode) == (kernel) ? f[l]->field : 0.0f)
+#define SCATTER(name, field, kernel) \
+  for (int l = 0; l < kLanes; ++l)   \
+    if (kernelOf(f[l]->mode) == (kernel)) f[l]->field = name.get(l)
+
+template <bool Svf, bool Ladder>
+void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
+  LaneMask is[8];
+  for (int m = 0; m < 8; ++m)
+    for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
+  const Lanes e = Lanes::splat(dsp::kEpsilon);
+  const Lanes s2 = Lanes::splat(ladderLimit()), ns2 = Lanes::splat(-ladderLimit()), third = Lanes::splat(0.16666667f);
+  GATHER(fr, freq, kSvf);
+  GATHER(dm, damp, kSvf);
+  GATHER(low, low, kSvf);
+  GATHER(band, band, kSvf);
+  GATHER(P, ladderP, kLadder);
+  GATHER(K, ladderK, kLadder);
+  GATHER(Q, ladderQ, kLadder);
+  GATHER(b1, b1, kLadder);
+  GATHER(b2, b2, kLadder);
+  GATHER(b3, b3, kLadder);
+  GATHER(b4, b4, kLadder);
+  GATHER(li, ladderIn, kLadder);
   for (int i = 0; i < n; ++i) {
-    const Lanes x = in[i];
-    for (int pass = 0; pass < 2; ++pass) {
-      const Lanes u = x + e - Q * b4;
-      const Lanes n1 = (u + li) * P + b1 * K;
-      const Lanes n2 = (n1 + b1) * P + b2 * K;
-      const Lanes n3 = (n2 + b2) * P + b3 * K;
-      Lanes n4 = (n3 + b3) * P + b4 * K;
-      n4 = n4 > s2 ? s2 : n4;
-      n4 = n4 < ns2 ? ns2 : n4;
-      n4 = n4 - third * n4 * n4 * n4 - e;
-      b1 = n1;
-      b2 = n2;
-      b3 = n3;
-      b4 = n4;
-      li = x;
+    const Lanes x = Lanes::load(in + kLanes * i);
+    Lanes y = x;
+    if (Svf) {
+      const Lanes X = x + e;
+      low += fr * band - e;
+      Lanes h = X - dm * band - low;
+      band += fr * h;
+      low += fr * band;
+      h = X - dm * band - low;
+      band += fr * h;
+      y = select(is[1], low, y);
+      y = select(is[2], band, y);
+      y = select(is[3], h, y);
+      y = select(is[4], h + low, y);
+      y = select(is[5], h + band + low, y);
     }
-    out[i] = High ? x - b4 : b4;
+    if (Ladder) {
+      for (int pass = 0; pass < 2; ++pass) {
+        const Lanes u = x + e - Q * b4;
+        const Lanes n1 = (u + li) * P + b1 * K;
+        const Lanes n2 = (n1 + b1) * P + b2 * K;
+        const Lanes n3 = (n2 + b2) * P + b3 * K;
+        Lanes n4 = (n3 + b3) * P + b4 * K;
+        n4 = clampAbove(n4, s2);
+        n4 = clampBelow(n4, ns2);
+        n4 = n4 - third * n4 * n4 * n4 - e;
+        b1 = n1;
+        b2 = n2;
+        b3 = n3;
+        b4 = n4;
+        li = x;
+      }
+      y = select(is[6], b4, y);
+      y = select(is[7], x - b4, y);
+    }
+    y.store(out + kLanes * i);
   }
-  SCATTER(b1, b1);
-  SCATTER(b2, b2);
-  SCATTER(b3, b3);
-  SCATTER(b4, b4);
-  SCATTER(li, ladderIn);
+  SCATTER(low, low, kSvf);
+  SCATTER(band, band, kSvf);
+  SCATTER(b1, b1, kLadder);
+  SCATTER(b2, b2, kLadder);
+  SCATTER(b3, b3, kLadder);
+  SCATTER(b4, b4, kLadder);
+  SCATTER(li, ladderIn, kLadder);
 }
 
 }  // namespace
 
-void processFilterLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n) {
-  switch (f[0]->mode & 7) {
-    case 1: svfLanes<1>(f, in, out, n); break;
-    case 2: svfLanes<2>(f, in, out, n); break;
-    case 3: svfLanes<3>(f, in, out, n); break;
-    case 4: svfLanes<4>(f, in, out, n); break;
-    case 5: svfLanes<5>(f, in, out, n); break;
-    case 6: ladderLanes<false>(f, in, out, n); break;
-    case 7: ladderLanes<true>(f, in, out, n); break;
+void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
+  int kernels = 0;
+  for (int l = 0; l < kLanes; ++l) kernels |= kernelOf(f[l]->mode);
+  switch (kernels) {
+    case kSvf: mixedLanes<true, false>(f, in, out, n); break;
+    case kLadder: mixedLanes<false, true>(f, in, out, n); break;
+    case kSvf | kLadder: mixedLanes<true, true>(f, in, out, n); break;
     default:
-      if (in != out) for (int i = 0; i < n; ++i) out[i] = in[i];
+      if (in != out) std::memcpy(out, in, sizeof(float) * kLanes * static_cast<std::size_t>(n));
       break;
   }
 }

@@ -1,12 +1,14 @@
-// Eight filters of the same mode run side by side, one voice per vector lane, so that the long
-// per-sample feedback chains of eight voices overlap (as two 4-wide halves without AVX). Bit-identical to Filter::process lane by
-// lane (same operations, no contraction). Audio thread. Uses GCC/Clang vector extensions.
+// Eight filters run side by side, one voice per vector lane, so that the long per-sample feedback
+// chains of eight voices overlap Each lane keeps its own mode:
+// the state-variable and ladder kernels run on every lane when any lane needs them and each lane
+// takes its own output, so the results are bit-identical to Filter::process lane by lane (same
+// operations, no contraction). Audio thread. Uses GCC/Clang vector extensions.
 #pragma once
 #include "music/filter.h"
+#include "music/lanes.h"
 
-constexpr int kLanes = 8;
-typedef float Lanes __attribute__((vector_size(4 * kLanes)));
 
-// f: kLanes filters (unused lanes may point at a spare filter) with the same mode modulo 8, the
-// mode of f[0]. in/out: n frames of kLanes interleaved lanes (in == out is fine).
-void processFilterLanes(Filter* const f[kLanes], const Lanes* in, Lanes* out, int n);
+// f: kLanes filters, any modes (mode 0 passes a lane through untouched; unused lanes may point at
+// a spare filter of mode 0). in/out: n frames of kLanes floats, frame i at [kLanes * i]
+// (in == out is fine). Only the state of the kernel a lane's mode uses is written back.
+void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, int n);

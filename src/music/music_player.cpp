@@ -118,7 +118,8 @@ void MusicPlayer::deliverDue(Stream& s, std::uint8_t status, int controller, boo
       s.value[v] = std::uint8_t(s.value[v] + s.list.value(v, s.index));
       data[n++] = s.value[v];
     }
-    writeMessage(status, data, n);
+    const bool silenced = (status & 0xF0) == 0x90 && data[1] != 0 && (silencedChannels >> (status & 0x0F) & 1u);
+    if (!silenced) writeMessage(status, data, n);
     ++s.index;
     if (s.index < s.list.count) s.next = currentTick_ + s.list.delta(s.index);
     if (!all) break;

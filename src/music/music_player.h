@@ -48,6 +48,9 @@ class MusicPlayer {
     tap_ = tap;
     tapContext_ = context;
   }
+  // Bit c set: channel c starts no notes (--solo, --mute), so it adds nothing to the mix or the
+  // effect sends; its note-offs and controllers still go out. Set before playing.
+  std::uint32_t silencedChannels = 0;
 
   std::atomic<std::uint32_t> ready{0};
   std::atomic<std::uint32_t> state{kStopped};

@@ -3,7 +3,9 @@
 #include "music/oscillator.h"
 
 #include <cmath>
+#include <cstring>
 #include "dsp/dsp_math.h"
+#include "music/lanes.h"
 #include "music/patch_layout.h"
 
 void Oscillator::reset(std::uint32_t seed) {
@@ -45,42 +47,93 @@ inline void put(float& sample, float r, bool ring) {
   if (ring) sample *= r; else sample = r;
 }
 
+// Four samples at a time on vectors where a block's samples do not depend on each other (saw,
+// pulse, sine): the same operations per sample as one by one, each lane taking its own case.
+typedef float F4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+typedef std::uint32_t U4 __attribute__((vector_size(16)));
+
+inline F4 ramp4(U4 u) { return __builtin_convertvector((I4)(u >> 9), F4) * (1.0f / 8388608.0f); }
+
 template <bool Ring>
-void renderSaw(Oscillator& o, float* buf, int n) {
-  // Comparisons use the colour without its low 9 bits, so that "below the colour" is never true
-  // when the colour's float value c is 0 (no division by c then).
-  const std::uint32_t cm = o.colour & ~0x1FFu;
-  const float c = dsp::ramp(cm);
-  const float v = o.volume;
-  const float f = dsp::ramp(o.increment);
-  const float invF = 1.0f / f;
-  const float A = -v / (1.0f - c);
-  const float B = c > 0.0f ? v / c : 0.0f;
-  std::uint32_t ph = o.phase;
-  const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+inline void apply4(float* sample, F4 r) {
+  F4 s;
+  std::memcpy(&s, sample, sizeof s);
+  if (Ring) s *= r; else s += r;
+  std::memcpy(sample, &s, sizeof s);
+}
+
+// The saw's wrap and colour cases of a phase: bit 2 the previous phase below the colour, bit 1
+// the phase wrapped, bit 0 the phase below the colour.
+struct SawShape {
+  std::uint32_t cm;
+  float c, v, f, invF, A, B;
+  explicit SawShape(const Oscillator& o) {
+    // Comparisons use the colour without its low 9 bits, so that "below the colour" is never true
+    // when the colour's float value c is 0 (no division by c then).
+    cm = o.colour & ~0x1FFu;
+    c = dsp::ramp(cm);
+    v = o.volume;
+    f = dsp::ramp(o.increment);
+    invF = 1.0f / f;
+    A = -v / (1.0f - c);
+    B = c > 0.0f ? v / c : 0.0f;
+  }
+  float sample(std::uint32_t ph, std::uint32_t inc) const {
     const std::uint32_t prev = ph - inc;
     const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
     const float p = dsp::ramp(ph);
     const float x = p - c;
-    float r;
     // The steady cases first: they hold for all but the samples around the wrap and the colour.
-    if (k == 0 || k == 6) {
-      r = v + A * (2.0f * x - f);
-    } else if (k == 5 || k == 1) {
-      r = v + B * (2.0f * x - f);
-    } else if (k == 2) {
-      r = v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
-    } else if (k == 3) {
+    if (k == 0 || k == 6) return v + A * (2.0f * x - f);
+    if (k == 5 || k == 1) return v + B * (2.0f * x - f);
+    if (k == 2) return v - (A * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+    if (k == 3) {
       const float t = 1.0f + x - f;
-      r = v - (A * t * t - B * x * x + v) * invF;
-    } else if (k == 4) {
-      const float t = x - f;
-      r = v + (A * x * x - B * t * t) * invF;
-    } else {
-      r = v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+      return v - (A * t * t - B * x * x + v) * invF;
     }
-    apply(buf[i], r, Ring);
+    if (k == 4) {
+      const float t = x - f;
+      return v + (A * x * x - B * t * t) * invF;
+    }
+    return v - (B * (1.0f - f) * (2.0f * x + 1.0f - f) + v) * invF;
+  }
+};
+
+template <bool Ring>
+void renderSaw(Oscillator& o, float* buf, int n) {
+  const SawShape s(o);
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const U4 p4 = ph + offsets;
+    const I4 below = p4 < s.cm, wrapped = p4 < inc, prevBelow = (p4 - inc) < s.cm;
+    const I4 rise = below & ~wrapped;                     // cases 1 and 5
+    const I4 fall = ~below & ~(wrapped ^ prevBelow);      // cases 0 and 6
+    const I4 other = ~(rise | fall);
+    const F4 x = ramp4(p4) - s.c;
+    const F4 t = 2.0f * x - s.f;
+    F4 r = rise ? s.v + s.B * t : s.v + s.A * t;
+    if ((other[0] | other[1] | other[2] | other[3]) != 0) {
+      // Around the wrap and the colour: every case on every lane, each lane taking its own.
+      const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
+      const F4 wrapT = 1.0f + x - s.f, colourT = x - s.f;
+      const F4 r2 = s.v - (s.A * (1.0f - s.f) * (2.0f * x + 1.0f - s.f) + s.v) * s.invF;
+      const F4 r3 = s.v - (s.A * wrapT * wrapT - s.B * x * x + s.v) * s.invF;
+      const F4 r4 = s.v + (s.A * x * x - s.B * colourT * colourT) * s.invF;
+      const F4 r7 = s.v - (s.B * (1.0f - s.f) * (2.0f * x + 1.0f - s.f) + s.v) * s.invF;
+      r = k == 2 ? r2 : r;
+      r = k == 3 ? r3 : r;
+      r = k == 4 ? r4 : r;
+      r = k == 7 ? r7 : r;
+    }
+    apply4<Ring>(buf + i, r);
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
+    apply(buf[i], s.sample(ph, inc), Ring);
     ph += inc;
   }
   o.phase = ph;
@@ -97,7 +150,23 @@ void renderPulse(Oscillator& o, float* buf, int n) {
   const float k2 = (2.0f * c - 2.0f) * vf + v;
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const U4 p4 = ph + offsets;
+    const I4 k = (((p4 - inc) < cm) & 4) | ((p4 < inc) & 2) | ((p4 < cm) & 1);
+    const F4 p = ramp4(p4);
+    const F4 zero = {};
+    F4 r = zero + k2;  // case 6
+    r = (k == 0) | (k == 7) ? zero - v : r;
+    r = (k == 5) | (k == 1) ? zero + v : r;
+    r = k == 2 ? zero + k1 : r;
+    r = k == 3 ? 2.0f * p * vf - v : r;
+    r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    apply4<Ring>(buf + i, r);
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     const std::uint32_t prev = ph - inc;
     const int k = ((prev < cm) << 2) | ((ph < inc) << 1) | (ph < cm);
     float r;
@@ -126,7 +195,17 @@ void renderSine(Oscillator& o, float* buf, int n) {
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
   constexpr float kScale = dsp::kPi / 2147483648.0f;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    U4 q = ph + offsets + 0x40000000u;
+    q = (I4)q < 0 ? ~q : q;
+    const F4 y = __builtin_convertvector((I4)(q & 0x7FFFFFFFu), F4) * kScale - 0.5f * dsp::kPi;
+    const F4 y2 = y * y;
+    apply4<Ring>(buf + i, v * (y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f - 0.00018542f * y2)))));
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     std::uint32_t q = ph + 0x40000000u;
     if (q & 0x80000000u) q = ~q;
     const float y = static_cast<float>(q & 0x7FFFFFFFu) * kScale - 0.5f * dsp::kPi;
@@ -195,5 +274,51 @@ void Oscillator::render(float* buffer, int n, const float* auxA, const float* au
     renderMode<true>(*this, buffer, n, auxA, auxB);
   } else {
     renderMode<false>(*this, buffer, n, auxA, auxB);
+  }
+}
+
+void Oscillator::applyNoise(float* buffer, int n, const float* values, int stride) {
+  if (ringMod & 1) {
+    for (int i = 0; i < n; ++i) apply(buffer[i], values[stride * i], true);
+  } else {
+    for (int i = 0; i < n; ++i) apply(buffer[i], values[stride * i], false);
+  }
+  phase += increment * static_cast<std::uint32_t>(n);
+}
+
+void renderNoiseLanes(Oscillator* const o[kNoiseLanes], float* out, int n) {
+  static_assert(kNoiseLanes == kLanes, "one oscillator a lane");
+  typedef std::uint32_t Seeds __attribute__((vector_size(16)));
+  Lanes v = {}, fr = {}, dm = {}, low = {}, band = {};
+  Seeds seed[2] = {};
+  for (int l = 0; l < kLanes; ++l) {
+    if (o[l] == nullptr) continue;
+    v.set(l, o[l]->volume);
+    fr.set(l, o[l]->noiseFreq);
+    dm.set(l, o[l]->noiseDamp);
+    low.set(l, o[l]->noiseLow);
+    band.set(l, o[l]->noiseBand);
+    seed[l / 4][l % 4] = o[l]->noiseSeed;
+  }
+  for (int i = 0; i < n; ++i) {
+    Lanes x;
+    for (int h = 0; h < 2; ++h) {
+      seed[h] = seed[h] * 196314165u + 907633515u;  // dsp::nextRandom
+      // dsp::noiseSample: the float with the bits (seed >> 9) | 2.0f, minus 3.
+      const Seeds bits = (seed[h] >> 9) | 0x40000000u;
+      Lanes::Quad f;
+      std::memcpy(&f, &bits, sizeof f);
+      (h == 0 ? x.lo : x.hi) = f - 3.0f;
+    }
+    low += fr * band;
+    const Lanes hp = x - dm * band - low;
+    band += fr * hp;
+    (v * (dm * (low + hp) + band)).store(out + kLanes * i);
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    if (o[l] == nullptr) continue;
+    o[l]->noiseLow = low.get(l);
+    o[l]->noiseBand = band.get(l);
+    o[l]->noiseSeed = seed[l / 4][l % 4];
   }
 }

@@ -27,4 +27,13 @@ struct Oscillator {
   void updateIncrement(const RateConstants& rc);
   // auxA/auxB: interleaved stereo aux buses of the same block (read by modes 6 and 7).
   void render(float* buffer, int n, const float* auxA, const float* auxB);
+  // The noise mode with its n output values already computed (by renderNoiseLanes), taken from
+  // values[stride * i]: added or ring-multiplied like render, the phase advanced the same way.
+  void applyNoise(float* buffer, int n, const float* values, int stride);
 };
+
+// The filtered noise of eight oscillators side by side (one per lane; null lanes give zeros):
+// out[kNoiseLanes * i + l] is lane l's value at frame i, each computed as render computes it; the
+// noise states advance, the phases do not (applyNoise does that).
+constexpr int kNoiseLanes = 8;
+void renderNoiseLanes(Oscillator* const o[kNoiseLanes], float* out, int n);

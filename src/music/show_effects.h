@@ -9,6 +9,7 @@
 #include "music/effects_compressor.h"
 #include "music/effects_mod_delay.h"
 #include "music/effects_reverb.h"
+#include "music/lanes.h"
 #include "music/synth_hooks.h"
 
 class ShowEffects final : public SynthEffects {
@@ -17,6 +18,9 @@ class ShowEffects final : public SynthEffects {
   void setGlobals(const float* globals) override;
   void updateChannel(int channel, const float* params) override;
   void processChannel(int channel, float* frames, int n, const MixBuses& buses) override;
+  bool readsBuses(int channel) const override;
+  // The chains stage by stage, the DC blockers of up to kLaneChannels channels side by side.
+  void processChannels(const int* channels, float* const* frames, int count, int n, const MixBuses& buses) override;
   void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) override;
   void processSends(MixBuses& buses, int n) override;
   void processMaster(float* master, int n) override;
@@ -32,8 +36,13 @@ class ShowEffects final : public SynthEffects {
     StereoDcBlocker dcBlocker2;
     Chorus chorus;
     Compressor compressor;
+    bool paramsKnown = false;
+    float lastParams[kChannelParamCount] = {};
   };
   void resetChain(ChannelFx& fx);
+  static constexpr int kLaneChannels = 8;
+  // Both sides of up to kLaneChannels channels through one of their DC blockers.
+  void dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n);
 
   RateConstants rc_;
   ChannelFx channels_[16];
@@ -42,5 +51,6 @@ class ShowEffects final : public SynthEffects {
   Compressor masterCompressor_;
   float globals_[kGlobalParamCount] = {};
   bool haveGlobals_ = false;
+  float spareFrames_[2 * kMaxBlock] = {};
 };
 

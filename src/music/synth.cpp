@@ -14,12 +14,6 @@ using patch::kModCountByte;
 using patch::kModEntryBytes;
 using patch::kProgramHeaderBytes;
 
-bool blockFinite(const float* b, int count) {
-  float check = 0.0f;
-  for (int i = 0; i < count; ++i) check += b[i] * 0.0f;
-  return std::isfinite(check);
-}
-
 // The first fault of a patch bank, found without allocating (the audio thread walks banks too).
 struct BankFault {
   enum Kind { kNone, kEmpty, kEmptyTable, kTablePastEnd, kProgramPastEnd, kEntriesPastEnd } kind = kNone;
@@ -385,8 +379,12 @@ void Synth::computeBlock() {
   scratch_.auxB = auxB_;
 
   int owned[kChannelCount] = {};
-  for (int v = 0; v < kVoiceCount; ++v)
-    if (voiceChannel_[v] >= 0) ++owned[voiceChannel_[v]];
+  bool auxVoices[kChannelCount] = {};
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (voiceChannel_[v] < 0) continue;
+    ++owned[voiceChannel_[v]];
+    if (voices_[v].readsAuxBus()) auxVoices[voiceChannel_[v]] = true;
+  }
 
   {
     int list[kVoiceCount];
@@ -395,23 +393,44 @@ void Synth::computeBlock() {
       if (voiceChannel_[v] >= 0 && !voices_[v].readsAuxBus()) list[count++] = v;
     renderVoices(list, count, n);
   }
+  // Channels that read no aux bus (neither their chain nor their voices) run their chains first,
+  // side by side; the others in channel order, after the lower channels have sent into the buses.
+  // Distribution into the buses and master stays in channel order.
+  bool early[kChannelCount] = {};
+  {
+    int list[kChannelCount];
+    float* frames[kChannelCount];
+    int count = 0;
+    for (int c = 0; c < kChannelCount; ++c) {
+      if (owned[c] == 0 || auxVoices[c] || effects_->readsBuses(c)) continue;
+      early[c] = true;
+      renderChannel(c, n);
+      if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);
+      list[count] = c;
+      frames[count++] = channelBuffers_[c];
+    }
+    effects_->processChannels(list, frames, count, n, buses);
+  }
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
-    renderChannel(c, n);
-    if (c == event::kSpeechChannel) speech_->process(channelBuffer_, n);
-    effects_->processChannel(c, channelBuffer_, n, buses);
-    if (!blockFinite(channelBuffer_, 2 * n)) {
+    float* frames = channelBuffers_[c];
+    if (!early[c]) {
+      renderChannel(c, n);
+      if (c == event::kSpeechChannel) speech_->process(frames, n);
+      effects_->processChannel(c, frames, n, buses);
+    }
+    if (!dsp::allFinite(frames, 2 * n)) {
       effects_->resetChannel(c);
       continue;
     }
-    effects_->distributeChannel(c, channelBuffer_, n, buses);
+    effects_->distributeChannel(c, frames, n, buses);
   }
 
   effects_->processSends(buses, n);
   masterDc_.process(master_, n, rc_.dcPole);
   masterEq_.process(master_, n);
   effects_->processMaster(master_, n);
-  if (!blockFinite(master_, 2 * n)) {
+  if (!dsp::allFinite(master_, 2 * n)) {
     effects_->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
@@ -420,32 +439,25 @@ void Synth::computeBlock() {
   }
 }
 
-// Renders the blocks of the given voices; voices whose filters share a key run their filters eight
-// at a time (the results are the same as one by one).
+// Renders the blocks of the given voices, eight at a time through the filter and DC blocker lanes
+// (the results are the same as one by one). Voices with a ladder filter come first, then those
+// with a state-variable filter, so that the slow ladder chains share as few groups as possible.
 void Synth::renderVoices(const int* list, int count, int n) {
-  bool grouped[kVoiceCount] = {};
-  for (int i = 0; i < count; ++i) {
-    if (grouped[i]) continue;
-    int group[kLanes];
-    group[0] = list[i];
-    int size = 1;
-    grouped[i] = true;
-    const int key = voices_[list[i]].filterKey();
-    for (int j = i + 1; j < count && size < kLanes; ++j) {
-      if (!grouped[j] && voices_[list[j]].filterKey() == key) {
-        group[size++] = list[j];
-        grouped[j] = true;
-      }
-    }
-    renderVoiceGroup(group, size, n);
-  }
+  int sorted[kVoiceCount];
+  int size = 0;
+  for (int cost = 2; cost >= 0; --cost)
+    for (int i = 0; i < count; ++i)
+      if (voices_[list[i]].filterCost() == cost) sorted[size++] = list[i];
+  for (int first = 0; first < size; first += kLanes)
+    renderVoiceGroup(sorted + first, size - first < kLanes ? size - first : kLanes, n);
 }
 
-// Mixes every voice of channel c into the channel buffer, in voice order. Voices that read an
+// Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
 // aux bus are rendered now, when the lower channels have sent into it; the others were rendered
 // before the channel loop.
 void Synth::renderChannel(int c, int n) {
-  std::memset(channelBuffer_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  float* channel = channelBuffers_[c];
+  std::memset(channel, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
   int list[kVoiceCount];
   int count = 0;
   for (int v = 0; v < kVoiceCount; ++v)
@@ -454,7 +466,7 @@ void Synth::renderChannel(int c, int n) {
   for (int v = 0; v < kVoiceCount; ++v) {
     if (voiceChannel_[v] != c) continue;
     if (voiceOk_[v]) {
-      voices_[v].mixInto(channelBuffer_, voiceBlock_[v], n);
+      voices_[v].mixInto(channel, voiceBlock_[v], n);
     } else {
       // Last line of defence: a voice gone non-finite is reset, freed and not heard.
       voices_[v] = Voice{};
@@ -465,71 +477,173 @@ void Synth::renderChannel(int c, int n) {
 }
 
 void Synth::renderVoiceGroup(const int* group, int size, int n) {
-  for (int l = 0; l < size; ++l) voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_);
+  // Noise oscillators of the group side by side, oscillator slot by slot.
+  bool noiseLanes[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    Oscillator* o[kNoiseLanes] = {};
+    int count = 0;
+    for (int l = 0; l < size; ++l) {
+      Oscillator& osc = voices_[group[l]].osc[k];
+      if ((osc.mode & 7) == 4) {
+        o[l] = &osc;
+        ++count;
+      }
+    }
+    if (count < 2) continue;
+    noiseLanes[k] = true;
+    renderNoiseLanes(o, noiseValues_[k], n);
+  }
+  for (int l = 0; l < size; ++l) {
+    const float* noise[3] = {};
+    for (int k = 0; k < 3; ++k)
+      if (noiseLanes[k] && (voices_[group[l]].osc[k].mode & 7) == 4) noise[k] = noiseValues_[k] + l;
+    voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_, noise);
+  }
   if (size == 1) {
     Voice& vo = voices_[group[0]];
     vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);
     voiceOk_[group[0]] = vo.renderShaping(voiceBlock_[group[0]], n, rc_);
+    vo.applyAmplitude(voiceBlock_[group[0]], n);
     return;
   }
-  Voice& first = voices_[group[0]];
+  // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
+  std::memset(spareBlock_, 0, sizeof(float) * static_cast<std::size_t>(n));
+  {
+    const float* rows[kLanes];
+    for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
+    rowsToLanes(rows, laneIn_, n);
+  }
+  for (auto& spare : spareFilters_) {
+    spare = Filter{};
+    spare.mode = 0;
+  }
   Filter* f1[kLanes];
   Filter* f2[kLanes];
-  Lanes g1 = {}, g2 = {};
-  for (int k = 0; k < 2; ++k) {
-    spareFilters_[k] = first.filter[k];
-    spareFilters_[k].reset();
-  }
+  int routing[kLanes] = {};
+  bool second = false;
   for (int l = 0; l < kLanes; ++l) {
-    if (l < size) {
-      Voice& vo = voices_[group[l]];
-      f1[l] = &vo.filter[0];
+    f1[l] = &spareFilters_[0];
+    f2[l] = &spareFilters_[1];
+    if (l >= size) continue;
+    Voice& vo = voices_[group[l]];
+    f1[l] = &vo.filter[0];
+    routing[l] = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
+    if (routing[l] != 0) {
       f2[l] = &vo.filter[1];
-      g1[l] = vo.gain1;
-      g2[l] = vo.gain2;
-      const float* a = voiceBlock_[group[l]];
-      for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
-    } else {
-      f1[l] = &spareFilters_[0];
-      f2[l] = &spareFilters_[1];
-      for (int i = 0; i < n; ++i) laneA_[i][l] = 0.0f;
+      second = true;
     }
   }
-  if (first.filterKey() != 0) {
-    if (first.routing == 2) {
-      processFilterLanes(f2, laneA_, laneB_, n);
-      processFilterLanes(f1, laneA_, laneA_, n);
-      for (int i = 0; i < n; ++i) laneA_[i] = laneA_[i] * g1 + laneB_[i] * g2;
-    } else {
-      processFilterLanes(f1, laneA_, laneA_, n);
-      if (first.routing == 1) processFilterLanes(f2, laneA_, laneA_, n);
+  // Filter 1 alone; or filter 2 after it (routing 1); or both on the input, mixed by the balance
+  // (routing 2).
+  processFilterLanes(f1, laneIn_, laneA_, n);
+  if (second) {
+    LaneMask serial = {}, parallel = {};
+    Lanes g1 = {}, g2 = {};
+    for (int l = 0; l < kLanes; ++l) {
+      serial.set(l, routing[l] == 1);
+      parallel.set(l, routing[l] == 2);
+      if (l < size) {
+        g1.set(l, voices_[group[l]].gain1);
+        g2.set(l, voices_[group[l]].gain2);
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      const Lanes x = Lanes::load(laneIn_ + kLanes * i), y1 = Lanes::load(laneA_ + kLanes * i);
+      select(serial, y1, x).store(laneB_ + kLanes * i);
+    }
+    processFilterLanes(f2, laneB_, laneB_, n);
+    for (int i = 0; i < n; ++i) {
+      const Lanes y1 = Lanes::load(laneA_ + kLanes * i), y2 = Lanes::load(laneB_ + kLanes * i);
+      const Lanes y = select(serial, y2, y1);
+      select(parallel, y1 * g1 + y2 * g2, y).store(laneA_ + kLanes * i);
     }
   }
-  // Distortion per voice (its modes differ and some keep state), then the DC blockers together.
+  shapeLanes(group, size, n);
+}
+
+// Overdrive (dsp::atanApprox with both of its branches, each lane taking its own) and clip on the
+// lanes of voices in those modes, in place on laneA_.
+void Synth::distortLanes(const int* group, int size, int n) {
+  LaneMask overdrive = {}, clip = {};
+  Lanes gain = {}, bias = {}, outGain = {};
   for (int l = 0; l < size; ++l) {
-    Voice& vo = voices_[group[l]];
-    if ((vo.distortion.mode & 15) == 0) continue;
-    float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
-    vo.distortion.processMono(a, n);
-    for (int i = 0; i < n; ++i) laneA_[i][l] = a[i];
+    const Distortion& d = voices_[group[l]].distortion;
+    const int mode = d.mode & 15;
+    if (mode != 1 && mode != 2) continue;
+    (mode == 1 ? overdrive : clip).set(l, true);
+    gain.set(l, d.inputGain);
+    bias.set(l, d.bias);
+    outGain.set(l, d.outGain);
   }
-  Lanes px = {}, py = {};
-  for (int l = 0; l < size; ++l) {
-    px[l] = voices_[group[l]].dcBlocker.previousIn;
-    py[l] = voices_[group[l]].dcBlocker.previousOut;
-  }
-  Lanes check = {};
+  const Lanes zero = {};
+  const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
+  const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   for (int i = 0; i < n; ++i) {
-    dcBlockStep(laneA_[i], px, py, rc_.dcPole);
-    check += laneA_[i] * 0.0f;
+    Lanes x = Lanes::load(laneA_ + kLanes * i);
+    const Lanes u = x * gain + bias;
+    Lanes a = u;  // fabs: the sign bits cleared
+    a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
+    a.hi = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.hi) & magnitude);
+    const Lanes sign = select(u < zero, minusOne, one);
+    const Lanes a2 = a * a;
+    const Lanes inner = sign * a * (1.0f + 0.43157974f * a2) / (1.0f + a2 * (0.76443945f + 0.05831938f * a2));
+    const Lanes outer =
+        sign * (0.5f * dsp::kPi - a * (a2 + 0.431597974f) / (a2 * a2 + 0.76443945f * a2 + 0.05831938f));
+    const Lanes clipped = select(u > one, one, select(u < minusOne, minusOne, u));
+    x = select(overdrive, select(a < one, inner, outer) * outGain, x);
+    x = select(clip, clipped * outGain, x);
+    x.store(laneA_ + kLanes * i);
   }
+}
+
+// Distortion (per voice: its modes differ and some keep state), then the DC blockers and the
+// amplitude ramps of a group together, from laneA_ into the voice blocks. The finite check reads
+// the block before the amplitude, as the single path does.
+void Synth::shapeLanes(const int* group, int size, int n) {
+  // Overdrive and clip keep no state: with several voices in those modes they run on the lanes
+  // (each lane its own gains, the others passing), the rest per voice.
+  int stateless = 0;
+  for (int l = 0; l < size; ++l) {
+    const int mode = voices_[group[l]].distortion.mode & 15;
+    stateless += mode == 1 || mode == 2;
+  }
+  const bool laneDistortion = stateless >= 3;
+  if (laneDistortion) distortLanes(group, size, n);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
-    vo.dcBlocker.previousIn = px[l];
-    vo.dcBlocker.previousOut = py[l];
+    const int mode = vo.distortion.mode & 15;
+    if (mode == 0 || (laneDistortion && mode <= 2)) continue;
     float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[i][l];
-    voiceOk_[group[l]] = std::isfinite(check[l]);
+    for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
+    vo.distortion.processMono(a, n);
+    for (int i = 0; i < n; ++i) laneA_[kLanes * i + l] = a[i];
+  }
+  Lanes px = {}, py = {}, amp = {}, step = {};
+  for (int l = 0; l < size; ++l) {
+    const Voice& vo = voices_[group[l]];
+    px.set(l, vo.dcBlocker.previousIn);
+    py.set(l, vo.dcBlocker.previousOut);
+    amp.set(l, vo.amplitude);
+    step.set(l, vo.amplitudeStep);
+  }
+  LaneMask bad = {};
+  const Lanes zero = {};
+  for (int i = 0; i < n; ++i) {
+    Lanes x = Lanes::load(laneA_ + kLanes * i);
+    dcBlockStep(x, px, py, rc_.dcPole);
+    bad |= (x - x) != zero;  // NaN for an infinite or NaN sample
+    x = x * amp;
+    amp += step;
+    x.store(laneA_ + kLanes * i);
+  }
+  float* rows[kLanes];
+  for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
+  lanesToRows(laneA_, rows, n);
+  for (int l = 0; l < size; ++l) {
+    Voice& vo = voices_[group[l]];
+    vo.dcBlocker.previousIn = px.get(l);
+    vo.dcBlocker.previousOut = py.get(l);
+    vo.amplitude = amp.get(l);
+    voiceOk_[group[l]] = !bad.get(l);
   }
 }

@@ -56,6 +56,8 @@ class Synth {
   void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n);
   void renderVoiceGroup(const int* group, int size, int n);
+  void shapeLanes(const int* group, int size, int n);
+  void distortLanes(const int* group, int size, int n);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
@@ -85,18 +87,22 @@ class Synth {
 
   // Block buffers.
   VoiceScratch scratch_;
-  float channelBuffer_[2 * kMaxBlock] = {};
+  float channelBuffers_[kChannelCount][2 * kMaxBlock] = {};
   float reverbSend_[kMaxBlock] = {};
   float delaySend_[kMaxBlock] = {};
   float master_[2 * kMaxBlock] = {};
   float auxA_[2 * kMaxBlock] = {};
   float auxB_[2 * kMaxBlock] = {};
 
-  // Per-voice blocks of this block's voices, and lane buffers for grouped filters.
+  // Per-voice blocks of this block's voices (after the amplitude ramp), and lane buffers for grouped filters (frame i of
+  // lane l at [kLanes * i + l]).
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
-  Lanes laneA_[kMaxBlock] = {};
-  Lanes laneB_[kMaxBlock] = {};
+  alignas(32) float noiseValues_[3][kNoiseLanes * kMaxBlock] = {};
+  alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
+  float spareBlock_[kMaxBlock] = {};
+  alignas(32) float laneA_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneB_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;

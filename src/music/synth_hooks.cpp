@@ -13,17 +13,27 @@ ChannelLevels ChannelLevels::from(const float* p) {
   return l;
 }
 
+// The buses never overlap the channel's frames or each other.
 void ChannelLevels::receive(float* f, int n, const MixBuses& b) const {
-  if (auxAReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) f[i] += b.auxA[i] * auxAReceive;
-  if (auxBReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) f[i] += b.auxB[i] * auxBReceive;
+  float* __restrict out = f;
+  const float* __restrict auxA = b.auxA;
+  const float* __restrict auxB = b.auxB;
+  if (auxAReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) out[i] += auxA[i] * auxAReceive;
+  if (auxBReceive != 0.0f) for (int i = 0; i < 2 * n; ++i) out[i] += auxB[i] * auxBReceive;
 }
 
 void ChannelLevels::distribute(const float* f, int n, MixBuses& b) const {
+  const float* __restrict in = f;
+  float* __restrict reverb = b.reverbSend;
+  float* __restrict delay = b.delaySend;
+  float* __restrict auxA = b.auxA;
+  float* __restrict auxB = b.auxB;
+  float* __restrict master = b.master;
   if (reverbSend != 0.0f)
-    for (int i = 0; i < n; ++i) b.reverbSend[i] += (f[2 * i] + f[2 * i + 1]) * reverbSend;
+    for (int i = 0; i < n; ++i) reverb[i] += (in[2 * i] + in[2 * i + 1]) * reverbSend;
   if (delaySend != 0.0f)
-    for (int i = 0; i < n; ++i) b.delaySend[i] += (f[2 * i] + f[2 * i + 1]) * delaySend;
-  if (auxASend != 0.0f) for (int i = 0; i < 2 * n; ++i) b.auxA[i] += f[i] * auxASend;
-  if (auxBSend != 0.0f) for (int i = 0; i < 2 * n; ++i) b.auxB[i] += f[i] * auxBSend;
-  for (int i = 0; i < 2 * n; ++i) b.master[i] += f[i] * volume;
+    for (int i = 0; i < n; ++i) delay[i] += (in[2 * i] + in[2 * i + 1]) * delaySend;
+  if (auxASend != 0.0f) for (int i = 0; i < 2 * n; ++i) auxA[i] += in[i] * auxASend;
+  if (auxBSend != 0.0f) for (int i = 0; i < 2 * n; ++i) auxB[i] += in[i] * auxBSend;
+  for (int i = 0; i < 2 * n; ++i) master[i] += in[i] * volume;
 }

@@ -27,6 +27,14 @@ class SynthEffects {
   // The channel chain in place on n stereo frames (aux receive, DC blocker, compressor, bass
   // boost, distortion, chorus). Reads the aux buses, writes nothing but the frames.
   virtual void processChannel(int channel, float* frames, int n, const MixBuses& buses) = 0;
+  // Whether the channel's chain reads the aux buses this block (then it must run after the lower
+  // channels have sent into them). The engine asks after updateChannel.
+  virtual bool readsBuses(int /*channel*/) const { return true; }
+  // processChannel for `count` channels that read no bus, in any order among themselves (their
+  // states are their own); frames[k] holds channel channels[k].
+  virtual void processChannels(const int* channels, float* const* frames, int count, int n, const MixBuses& buses) {
+    for (int k = 0; k < count; ++k) processChannel(channels[k], frames[k], n, buses);
+  }
   // Adds the processed channel into the sends, aux buses and master.
   virtual void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) = 0;
   // Reverb from the reverb send and global delay from the delay send, added into the master.

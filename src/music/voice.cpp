@@ -10,6 +10,7 @@ constexpr std::uint32_t kSeeds[3] = {0xDEADBEEFu, 0xBAADF00Du, 0xD3ADC0DEu};
 }
 
 void Voice::reset() {
+  paramsKnown_ = false;
   note = 0;
   velocity = 0.0f;
   gate = 0;
@@ -43,16 +44,31 @@ void Voice::updateParameters(const float* p, const RateConstants& rc) {
     gain1 = 1.0f;
     gain2 = 1.0f + x;
   }
-  for (int k = 0; k < 3; ++k) osc[k].updateParameters(p + oscillator(k), rc);
-  env[0].updateParameters(p + kEnv1);
-  env[1].updateParameters(p + kEnv2);
-  filter[0].updateParameters(p[kFilter1 + kFilterMode], p[kFilter1 + kFilterCutoff], p[kFilter1 + kFilterResonance],
-                             rc.rateScale);
-  filter[1].updateParameters(p[kFilter2 + kFilterMode], p[kFilter2 + kFilterCutoff], p[kFilter2 + kFilterResonance],
-                             rc.rateScale);
-  lfo[0].updateParameters(p + kLfo1);
-  lfo[1].updateParameters(p + kLfo2);
-  distortion.updateParameters(p + kVoiceDistortion, rc.rateScale);
+  // A module's control step depends only on its own parameters (the oscillators' also on the
+  // pitch): a module whose inputs are the last block's keeps the values it computed then.
+  const bool all = !paramsKnown_;
+  paramsKnown_ = true;
+  const auto changed = [&](int first, int count) {
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(count);
+    if (!all && std::memcmp(p + first, lastParams_ + first, bytes) == 0) return false;
+    std::memcpy(lastParams_ + first, p + first, bytes);
+    return true;
+  };
+  const bool pitchChanged = all || std::memcmp(&osc[0].pitch, &lastPitch_, sizeof lastPitch_) != 0;
+  lastPitch_ = osc[0].pitch;
+  for (int k = 0; k < 3; ++k)
+    if (changed(oscillator(k), kOscFields) || pitchChanged) osc[k].updateParameters(p + oscillator(k), rc);
+  if (changed(kEnv1, kEnvFields)) env[0].updateParameters(p + kEnv1);
+  if (changed(kEnv2, kEnvFields)) env[1].updateParameters(p + kEnv2);
+  if (changed(kFilter1, kFilterFields))
+    filter[0].updateParameters(p[kFilter1 + kFilterMode], p[kFilter1 + kFilterCutoff], p[kFilter1 + kFilterResonance],
+                               rc.rateScale);
+  if (changed(kFilter2, kFilterFields))
+    filter[1].updateParameters(p[kFilter2 + kFilterMode], p[kFilter2 + kFilterCutoff], p[kFilter2 + kFilterResonance],
+                               rc.rateScale);
+  if (changed(kLfo1, kLfoFields)) lfo[0].updateParameters(p + kLfo1);
+  if (changed(kLfo2, kLfoFields)) lfo[1].updateParameters(p + kLfo2);
+  if (changed(kVoiceDistortion, kDistFields)) distortion.updateParameters(p + kVoiceDistortion, rc.rateScale);
 }
 
 void Voice::startNote(int noteNumber, int noteVelocity, const RateConstants& rc) {
@@ -87,9 +103,12 @@ void Voice::controlTick(const RateConstants& rc) {
   amplitudeStep = (env[0].output / 128.0f - amplitude) * rc.blockInverse;
 }
 
-void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB) {
+void Voice::renderOscillators(float* a, int n, const float* auxA, const float* auxB, const float* const* noise) {
   std::memset(a, 0, sizeof(float) * static_cast<std::size_t>(n));
-  for (auto& o : osc) o.render(a, n, auxA, auxB);
+  for (int k = 0; k < 3; ++k) {
+    if (noise != nullptr && noise[k] != nullptr) osc[k].applyNoise(a, n, noise[k], kNoiseLanes);
+    else osc[k].render(a, n, auxA, auxB);
+  }
 }
 
 void Voice::renderFilters(float* a, float* b, int n) {
@@ -106,36 +125,43 @@ void Voice::renderFilters(float* a, float* b, int n) {
   }
 }
 
-int Voice::filterKey() const {
-  const int r = (routing == 1 || routing == 2) ? routing : 0;
-  return r * 64 + (filter[0].mode & 7) * 8 + (r ? (filter[1].mode & 7) : 0);
+int Voice::filterCost() const {
+  const auto cost = [](int mode) { return (mode & 7) == 0 ? 0 : ((mode & 7) < 6 ? 1 : 2); };
+  const int first = cost(filter[0].mode);
+  const int second = routing == 1 || routing == 2 ? cost(filter[1].mode) : 0;
+  return first > second ? first : second;
 }
 
 bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
   distortion.processMono(a, n);
   dcBlocker.processMono(a, n, rc.dcPole);
-  float check = 0.0f;
-  for (int i = 0; i < n; ++i) check += a[i] * 0.0f;
-  return std::isfinite(check);
+  return dsp::allFinite(a, n);
 }
 
-void Voice::mixInto(float* channel, const float* a, int n) {
-  constexpr float e = dsp::kEpsilon;
+void Voice::applyAmplitude(float* a, int n) {
   float amp = amplitude;
-  const float step = amplitudeStep, pl = panLeft, pr = panRight;
+  const float step = amplitudeStep;
   for (int i = 0; i < n; ++i) {
-    const float v = a[i] * amp;
+    a[i] = a[i] * amp;
     amp += step;
-    channel[2 * i] += v * pl + e;
-    channel[2 * i + 1] += v * pr + e;
   }
   amplitude = amp;
+}
+
+void Voice::mixInto(float* __restrict channel, const float* __restrict a, int n) const {
+  constexpr float e = dsp::kEpsilon;
+  const float pl = panLeft, pr = panRight;
+  for (int i = 0; i < n; ++i) {
+    channel[2 * i] += a[i] * pl + e;
+    channel[2 * i + 1] += a[i] * pr + e;
+  }
 }
 
 bool Voice::renderInto(float* channel, int n, VoiceScratch& s, const RateConstants& rc) {
   renderOscillators(s.a, n, s.auxA, s.auxB);
   renderFilters(s.a, s.b, n);
   if (!renderShaping(s.a, n, rc)) return false;
+  applyAmplitude(s.a, n);
   mixInto(channel, s.a, n);
   return true;
 }

@@ -51,17 +51,28 @@ class Voice {
 
   // The same render in stages, so the engine can run the filters of several voices together:
   // oscillators onto a cleared block; the filters by routing (scratch: n floats); distortion and
-  // DC blocker, returning false when the block is non-finite; the amplitude ramp and panning.
-  void renderOscillators(float* a, int n, const float* auxA, const float* auxB);
+  // DC blocker, returning false when the block is non-finite; the amplitude ramp in place; the
+  // panning into the channel.
+  // noise[k], when not null, holds oscillator k's noise values already computed (stride
+  // kNoiseLanes; see renderNoiseLanes).
+  void renderOscillators(float* a, int n, const float* auxA, const float* auxB, const float* const* noise = nullptr);
   void renderFilters(float* a, float* scratch, int n);
   bool renderShaping(float* a, int n, const RateConstants& rc);
-  void mixInto(float* channel, const float* a, int n);
-  // Voices with equal keys run their filters with the same kernels.
-  int filterKey() const;
+  void applyAmplitude(float* a, int n);
+  void mixInto(float* channel, const float* a, int n) const;
+  // The slowest filter kernel the voice runs: 2 a ladder, 1 a state-variable filter, 0 none.
+  int filterCost() const;
   // An oscillator in aux-input mode: the voice must render after the lower channels.
   bool readsAuxBus() const {
     for (const auto& o : osc)
       if ((o.mode & 7) >= 6) return true;
     return false;
   }
+
+ private:
+  // The parameters and oscillator pitch of the last control step (updateParameters skips the
+  // modules whose inputs did not change).
+  bool paramsKnown_ = false;
+  float lastPitch_ = 0.0f;
+  float lastParams_[kVoiceParamCount] = {};
 };

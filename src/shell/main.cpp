@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     std::fputs(options.answer.c_str(), stdout);
     return 0;
   }
+  music.player().silencedChannels = options.silencedChannels();
 
   // Offline outputs clean up after Ctrl-C or SIGTERM; the live show takes them as its quit.
   if (options.offline()) platform::catchQuitSignals();
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   }
   if (!options.renderAudio.empty()) {
     if (!renderAudioFile(music.selectedSong(), options.renderAudio, double(options.start.value_or(0.0f)),
-                         double(options.end.value_or(kShowEnd)), &error))
+                         double(options.end.value_or(kShowEnd)), options.silencedChannels(), &error))
       return failWith(error);
     return 0;
   }

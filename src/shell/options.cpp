@@ -15,6 +15,13 @@ bool Options::skipsDialog() const {
          !songPath.empty() || audioStats;
 }
 
+std::uint32_t Options::silencedChannels() const {
+  std::uint32_t heard = solo.empty() ? 0xFFFFu : 0u;
+  for (int c : solo) heard |= 1u << c;
+  for (int c : mute) heard &= ~(1u << c);
+  return 0xFFFFu & ~heard;
+}
+
 namespace {
 bool parseSize(const std::string& text, int& w, int& h) {
   char x = 0;
@@ -98,6 +105,11 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                  "With --render-audio: sing this phoneme text on the speech channel instead of the song "
                  "(\"!\" starts a word's note, \"_\" ends it; e.g. '!hEH_ !lOW_ ')")
       ->type_name("TEXT");
+  cli.add_option("--solo", options.solo,
+                 "Only these music channels sound, live and with --render-audio (e.g. 15 for the sung words, or 0,1)")
+      ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
+  cli.add_option("--mute", options.mute, "Silence these music channels, live and with --render-audio (wins over --solo)")
+      ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
   try {

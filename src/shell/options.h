@@ -1,6 +1,7 @@
 // The show's command line (GNU-style long options). Without options the show behaves as
 // designed: the setup dialog, then the show.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ struct Options {
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
+  std::vector<int> solo;     // --solo: only these music channels (0-15) sound
+  std::vector<int> mute;     // --mute: these music channels are silent
   std::string answer;        // --help or --version: the text for stdout, after which the run ends
+
+  // Bit c set: channel c is silenced by --solo or --mute (0 when neither is given).
+  std::uint32_t silencedChannels() const;
 
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;

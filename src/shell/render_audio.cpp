@@ -40,7 +40,8 @@ bool fail(std::string* error, const std::string& message) {
 // stays silent, and the rest is zeros without running it.
 class SongFrames {
  public:
-  explicit SongFrames(const SongImage& image) {
+  SongFrames(const SongImage& image, std::uint32_t silencedChannels) {
+    player_.silencedChannels = silencedChannels;
     player_.attach(&image, synth_.get());
     player_.restart();
   }
@@ -67,13 +68,13 @@ class SongFrames {
 }  // namespace
 
 bool renderAudioFile(SongBytes song, const std::string& path, double startSeconds, double endSeconds,
-                     std::string* error) {
+                     std::uint32_t silencedChannels, std::string* error) {
   SongImage image;
   std::string problem;
   if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
   if (!(endSeconds > startSeconds)) return fail(error, "--end must come after --start");
 
-  auto frames = std::make_unique<SongFrames>(image);
+  auto frames = std::make_unique<SongFrames>(image, silencedChannels);
   const std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
   const std::uint64_t last = std::uint64_t(std::llround(endSeconds * kMusicSampleRate));
   WavOutput out;

@@ -21,7 +21,8 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
       return false;
     }
     std::string problem;
-    if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps), &problem)) {
+    if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps),
+                         /*silencedChannels=*/0, &problem)) {
       std::remove(wav.c_str());
       if (error)
         *error = platform::quitSignal() != 0 ? "interrupted: no video written to '" + request.path + "'"
