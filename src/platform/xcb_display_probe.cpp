@@ -15,12 +15,20 @@ const char* variable(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+xcb_connection_t* keptOpen = nullptr;
+
+// A connection that answers stays open for the rest of the run: were it the server's only client,
+// closing it would make the server reset (Xvfb does), and the window system's own connection,
+// opened next, would find no server.
 bool xServerAnswers() {
   if (!variable("DISPLAY")) return false;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(c) == 0;
-  xcb_disconnect(c);
-  return ok;
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return false;
+  }
+  keptOpen = c;
+  return true;
 }
 
 bool waylandSocketExists() {
