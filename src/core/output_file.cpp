@@ -68,7 +68,9 @@ bool OutputFile::commit(std::string* error) {
   stream_ = nullptr;
   if (!ok) return fail(error, lastError ? std::strerror(lastError) : "write error");
   if (kind_ == OutputKind::Replaced) {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(error, std::strerror(errno));
+    std::string why;
+    if (replace_ ? !replace_(temporary_, path_, &why) : std::rename(temporary_.c_str(), path_.c_str()) != 0)
+      return fail(error, replace_ ? why : std::strerror(errno));
     temporary_.clear();
   }
   return true;

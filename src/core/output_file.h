@@ -19,7 +19,11 @@ OutputKind outputKindOf(const std::string& path);
 
 class OutputFile {
  public:
-  OutputFile() = default;
+  // Renames `from` over `to`, replacing a file there; false with the reason in *why.
+  using Replace = bool (*)(const std::string& from, const std::string& to, std::string* why);
+  // `replace` puts a finished temporary file under its name (null: std::rename, which replaces
+  // a file on POSIX systems but not under the Windows C runtime).
+  explicit OutputFile(Replace replace = nullptr) : replace_(replace) {}
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // An output not committed is discarded.
@@ -45,6 +49,7 @@ class OutputFile {
   std::string temporary_;
   std::FILE* stream_ = nullptr;
   OutputKind kind_ = OutputKind::Replaced;
+  Replace replace_ = nullptr;
 };
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/output_file.h"
+#include "platform/process.h"
 #include "shell/temporary_files.h"
 
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error) {
@@ -17,7 +18,7 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
   if (core::outputKindOf(path) == core::OutputKind::Replaced) removeStaleTemporaries(path);
-  core::OutputFile out;
+  core::OutputFile out(&platform::replaceFile);
   if (!out.open(path, temporaryPathFor(path), error)) return false;
   if (!png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr)) {
     if (error) *error = "cannot write '" + path + "': " + image.message;

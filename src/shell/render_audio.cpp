@@ -1,4 +1,4 @@
-// Offline song rendering into a WAV file (libsndfile, or a stream).
+// Offline song rendering into a WAV file (or a stream).
 #include "shell/render_audio.h"
 
 #include <algorithm>

@@ -160,8 +160,9 @@ bool renderVideo(ShowState& state, const VideoRequest& request, std::string* err
                  std::to_string(found) + " of " + std::to_string(frames) + " frames (is the disk full?)";
       return false;
     }
-    if (std::rename(temp.c_str(), request.path.c_str()) != 0) {
-      if (error) *error = "cannot write '" + request.path + "': " + std::strerror(errno);
+    std::string why;
+    if (!platform::replaceFile(temp, request.path, &why)) {
+      if (error) *error = "cannot write '" + request.path + "': " + why;
       return false;
     }
     leftovers.temp.clear();
