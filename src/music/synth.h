@@ -54,10 +54,13 @@ class Synth {
   void modulateChannel(int c);
   void computeBlock();
   void renderVoices(const int* list, int count, int n);
-  void renderChannel(int c, int n);
+  void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
-  void shapeLanes(const int* group, int size, int n);
-  void distortLanes(const int* group, int size, int n);
+  void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderGroupOscillators(const int* group, int size, int n);
+  void groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]);
+  void shapeLanes(const int* group, int size, int n, float* lanes);
+  void distortLanes(const int* group, int size, int n, float* lanes);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
@@ -103,6 +106,7 @@ class Synth {
   float spareBlock_[kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
   alignas(32) float laneB_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneC_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;
