@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/quit_signal.h"
 
 extern char** environ;
 
@@ -47,6 +51,8 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
     return false;
   }
   signal(SIGPIPE, SIG_IGN);
+  // Non-blocking, so that a child that stops reading cannot hold a write past a quit.
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   child->pid = pid;
   child->stdinFd = fds[1];
   return true;
@@ -119,17 +125,22 @@ bool writeToStandardOutput(const void* data, std::size_t size) {
   return true;
 }
 
-void stopChild(ChildProcess& child) {
+void askChildToStop(ChildProcess& child) {
   if (child.pid > 0) kill(child.pid, SIGTERM);
 }
 
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
+    if (quitSignal() != 0) return false;
     ssize_t n = write(child.stdinFd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      // The pipe is full: wait for room, looking at the quit a few times a second.
+      pollfd room{child.stdinFd, POLLOUT, 0};
+      if (poll(&room, 1, 100) < 0 && errno != EINTR) return false;
+      continue;
     }
     p += n;
     size -= std::size_t(n);
@@ -153,9 +164,28 @@ int finishChild(ChildProcess& child) {
   return -1;
 }
 
+void stopChild(ChildProcess& child) {
+  if (child.stdinFd >= 0) close(child.stdinFd);
+  child.stdinFd = -1;
+  if (child.pid < 0) return;
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  for (int tries = 0; waitpid(child.pid, &status, WNOHANG) == 0; ++tries) {
+    if (tries == 100) kill(child.pid, SIGKILL);
+    if (tries > 100) {
+      waitpid(child.pid, &status, 0);
+      break;
+    }
+    sleepMilliseconds(10);
+  }
+  child.pid = -1;
+}
+
 bool stderrIsTerminal() { return isatty(2) == 1; }
 
 int processId() { return int(getpid()); }
+
+bool processAlive(int pid) { return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
                        std::string* error) {

@@ -174,7 +174,7 @@ bool writeToStandardOutput(const void* data, std::size_t size) {
   return true;
 }
 
-void stopChild(ChildProcess& child) {
+void askChildToStop(ChildProcess& child) {
   auto process = processes.find(child.pid);
   if (process != processes.end()) TerminateProcess(process->second, 1);
 }
@@ -213,12 +213,39 @@ int finishChild(ChildProcess& child) {
   return known ? int(code) : -1;
 }
 
+// Limit: WriteFile blocks while the child does not read, so a quit waits for it here.
+void stopChild(ChildProcess& child) {
+  auto pipe = pipes.find(child.pid);
+  if (pipe != pipes.end()) {
+    CloseHandle(pipe->second);
+    pipes.erase(pipe);
+  }
+  child.stdinFd = -1;
+  auto process = processes.find(child.pid);
+  if (process == processes.end()) return;
+  TerminateProcess(process->second, 1);
+  WaitForSingleObject(process->second, 5000);
+  CloseHandle(process->second);
+  processes.erase(process);
+  child.pid = -1;
+}
+
 bool stderrIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
 }
 
 int processId() { return int(GetCurrentProcessId()); }
+
+bool processAlive(int pid) {
+  if (pid <= 0) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // one of another user's
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
+}
 
 bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
                        std::string* error) {

@@ -8,6 +8,7 @@
 #include "music/embedded_song.h"
 #include "platform/display.h"
 #include "platform/clock.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/frame_stats.h"
@@ -24,9 +25,11 @@
 #include "shell/video_workers.h"
 
 namespace {
-// Every failure of the run ends here: one line on stderr, then the exit code.
+// Every failure of the run ends here: one line on stderr, then the exit code (1, or for a run a
+// quit signal stopped 128 + the signal).
 int failWith(const std::string& message, int code = 1) {
   std::fprintf(stderr, "vextal: %s\n", message.c_str());
+  if (code == 1 && platform::quitSignal() != 0) return platform::exitCodeForSignal(platform::quitSignal());
   return code;
 }
 
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
   }
   music.player().silencedChannels = options.silencedChannels();
 
+  // Offline outputs clean up after Ctrl-C or SIGTERM; the live show takes them as its quit.
+  if (options.offline()) platform::catchQuitSignals();
   // A song file is checked (a source compiled) before anything opens; a source's errors are
   // usage errors.
   bool sourceError = false;

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
 #include "render/shared_resources.h"
@@ -141,6 +142,10 @@ std::vector<std::uint8_t> readFrame(int width, int height) {
 
 bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error) {
   for (const Shot& shot : shots) {
+    if (platform::quitSignal() != 0) {
+      if (error) *error = "interrupted before the shot '" + shot.path + "'";
+      return false;
+    }
     frameRender(state, &shot.time);
     std::vector<std::uint8_t> pixels = readFrame(state.window->clientWidth, state.window->clientHeight);
     platform::swapBuffers();

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "platform/process.h"
+#include "platform/quit_signal.h"
 #include "shell/render_audio.h"
 #include "shell/show.h"
+#include "shell/temporary_files.h"
 #include "shell/video_workers.h"
 
 double soundtrackEnd(double start, double end, int fps) {
@@ -27,7 +29,7 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
   }
   std::string wav;
   if (withSound && videoFrameCount(request.start, request.end, request.fps) > 0) {
-    if (!platform::makeTemporaryFile("vextal-soundtrack-", ".wav", &wav, nullptr)) {
+    if (!platform::makeTemporaryFile(temporaryStem("soundtrack"), ".wav", &wav, nullptr)) {
       if (error) *error = "cannot make a temporary file for the soundtrack";
       return false;
     }
@@ -35,7 +37,9 @@ bool renderVideoWithSoundtrack(ShowState& state, SongBytes song, VideoRequest re
     if (!renderAudioFile(song, wav, request.start, soundtrackEnd(request.start, request.end, request.fps),
                          /*silencedChannels=*/0, &problem)) {
       std::remove(wav.c_str());
-      if (error) *error = "the soundtrack: " + problem;
+      if (error)
+        *error = platform::quitSignal() != 0 ? "interrupted: no video written to '" + request.path + "'"
+                                             : "the soundtrack: " + problem;
       return false;
     }
     request.audioPath = wav;

@@ -224,7 +224,7 @@ void VideoWorkerPool::recycle(std::vector<std::uint8_t>&& pixels) {
 bool VideoWorkerPool::finish(bool stopEarly, std::string* error) {
   bool ok = true;
   for (Worker* worker : workers_) {
-    if (stopEarly) platform::stopChild(worker->child);
+    if (stopEarly) platform::askChildToStop(worker->child);
     {
       std::lock_guard<std::mutex> lock(worker->mutex);
       if (stopEarly) worker->stopping = true;
