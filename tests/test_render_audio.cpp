@@ -1,6 +1,7 @@
 // --render-audio, --say, --song, --solo and --mute through the show's executable: the WAV's format
-// and length for a span or a sung text, failures with a message, a non-zero exit and nothing left
-// under the final name, and which music channels a render holds.
+// and length for a span or a sung text, silence past the song's end, failures with a message, a
+// non-zero exit and nothing left under the final name (also when a quit signal stops it), and
+// which music channels a render holds.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "speech/sung_text.h"
+#include "support/background_command.h"
 #include "support/run_command.h"
 
 namespace {
@@ -146,6 +149,43 @@ TEST(SongOption, ASongSourcePlaysAndItsErrorsAreUsageErrors) {
   for (const std::string& f : {good, broken, fromSource, builtIn}) std::remove(f.c_str());
 }
 
+// The song has ended and rung out long before 300 s: a second there is a second of silence.
+TEST(RenderAudio, PastTheSongsEndASpanIsSilence) {
+  const std::string path = ::testing::TempDir() + "vextal_past_end.wav";
+  std::string out;
+  ASSERT_EQ(run("--render-audio '" + path + "' --start 300 --end 301", &out), 0) << out;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(info.frames, 44100);
+  std::vector<short> samples(2 * 44100);
+  EXPECT_EQ(sf_readf_short(f, samples.data(), info.frames), info.frames);
+  sf_close(f);
+  for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << "sample " << i;
+  std::remove(path.c_str());
+}
+
+// Ctrl-C (SIGINT) or SIGTERM midway through a render ends it at once with 128 + the signal,
+// saying so, and neither the WAV nor its temporary file is left.
+TEST(RenderAudio, AQuitSignalEndsTheRenderAndLeavesNothing) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  const std::string dir = ::testing::TempDir();
+  for (const auto& c : cases) {
+    const std::string path = dir + "vextal_signalled.wav";
+    BackgroundCommand render(std::string("env SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' --render-audio '" + path + "'",
+                             dir + "vextal_signalled.txt");
+    ASSERT_TRUE(render.waitForText("rendering audio: 10%", 60)) << render.stderrText();
+    render.signal(c.signal);
+    EXPECT_EQ(render.waitForExit(10), c.status) << render.stderrText();
+    EXPECT_NE(render.stderrText().find("interrupted"), std::string::npos) << render.stderrText();
+    EXPECT_EQ(countFiles(dir, "vextal_signalled.wav"), 0) << "signal " << c.signal;
+  }
+  std::remove((dir + "vextal_signalled.txt").c_str());
+}
+
 // The song's first two seconds hold the pad (channel 2), the arpeggio (4) and the swell (9).
 // Soloing the pad gives the same samples as muting every other channel, and differs from the
 // whole mix; --mute wins over --solo; a channel that plays nothing there renders silence.
@@ -190,6 +230,8 @@ TEST(SongOption, ACorruptImageIsRefusedBeforeAnythingOpens) {
   EXPECT_EQ(run("--song '" + path + "' --render-audio x.wav", &out), 1);
   EXPECT_EQ(run("--song /nonexistent-vextal.song --windowed", &out), 1);
   EXPECT_NE(out.find("cannot read the song image"), std::string::npos) << out;
+  EXPECT_EQ(run("--song /tmp --render-audio x.wav", &out), 1);
+  EXPECT_NE(out.find("cannot read the song image or source '/tmp': it is a directory"), std::string::npos) << out;
   std::remove(path.c_str());
 }
 
@@ -216,6 +258,12 @@ TEST(SpeechCommandLine, SayRendersTheSungTextToTheWav) {
   std::remove(path.c_str());
   // Without a WAV to write, --say is a usage error.
   EXPECT_EQ(run("--say '!AH_'", &out), 2) << out;
+  // A text longer than a sung text may last is cut there, and the run says so.
+  std::string longText;
+  for (int i = 0; i < 2000; ++i) longText += "AA ";
+  EXPECT_EQ(run("--say '" + longText + "' --render-audio '" + path + "'", &out), 0);
+  EXPECT_NE(out.find("it is cut there"), std::string::npos) << out;
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -479,6 +479,23 @@ TEST(SungText, TextsWithoutMarksAreOneHeldNote) {
   EXPECT_EQ(two.notes[0].endBlock, two.notes[1].startBlock);
 }
 
+// A text of one item (a phoneme, an unknown character, a length digit) ends with that item: the
+// cursor's return to the start is seen even when it lands back on the text's end at once. Only
+// a text that outlasts the style's limit is cut, and says so.
+TEST(SungText, ShortTextsEndWithTheirItemsAndOnlyLongOnesAreCut) {
+  const speech::SingingStyle style;
+  for (const char* text : {"s", "AA", " ", "5", "AHIY"}) {
+    const speech::SungText plan = speech::planSungText(text);
+    EXPECT_FALSE(plan.cut) << "'" << text << "'";
+    // One item lasts at most a few dozen blocks; with the tail that is under two seconds.
+    EXPECT_LT(plan.lengthBlocks, style.tailBlocks + 100) << "'" << text << "'";
+  }
+  const std::string longText(10000, 'a');
+  const speech::SungText cut = speech::planSungText(longText.c_str());
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.lengthBlocks, style.maxBlocks + 1 + style.tailBlocks);
+}
+
 // The speech synthesizer inside the synthesizer engine, sung by the singer patch on channel 15.
 struct SpeechRig {
   explicit SpeechRig(const char* text) {

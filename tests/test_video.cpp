@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "shell/video_output.h"
 #include "shell/video_soundtrack.h"
+#include "support/background_command.h"
 #include "support/run_command.h"
 
 namespace {
@@ -46,11 +48,17 @@ TEST(Video, ASpanBecomesAVideoWithOneFramePerStep) {
 
 TEST(Video, FailuresSayWhyAndLeaveNothingUnderTheFinalName) {
   std::remove("nothing.mp4");
+  char folder[] = "/tmp/vextal-video-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
   std::string out;
-  EXPECT_EQ(run("env PATH=/nonexistent " + show + " --size 64x64 --end 0.5 --video nothing.mp4", &out), 1);
+  // Without ffmpeg: neither the video, its part file, ffmpeg's log nor the soundtrack stays.
+  EXPECT_EQ(run(std::string("env PATH=/nonexistent TMPDIR=") + folder + " " + show +
+                    " --size 64x64 --end 0.5 --video nothing.mp4",
+                &out),
+            1);
   EXPECT_NE(out.find("ffmpeg"), std::string::npos) << out;
-  EXPECT_FALSE(exists("nothing.mp4"));
-  EXPECT_FALSE(exists(".nothing.part.mp4"));
+  EXPECT_EQ(run("ls -A | grep nothing"), 1) << "left beside the video";
+  EXPECT_EQ(run(std::string("rmdir ") + folder), 0) << "left in " << folder;
   EXPECT_EQ(run(show + " --size 64x64 --end 0.5 --video /nonexistent-dir/v.mp4", &out), 1);
   EXPECT_NE(out.find("/nonexistent-dir/v.mp4"), std::string::npos) << out;
   // A container ffmpeg cannot write H.264 into.
@@ -107,7 +115,8 @@ TEST(Video, TheSoundtrackCoversExactlyTheFrames) {
 }
 
 // A termination signal during a video (SIGTERM; Ctrl-C's SIGINT takes the same quit path) ends
-// it with status 1 and leaves neither the video, its part file nor the temporary soundtrack.
+// it with status 143 (128 + the signal) and leaves neither the video, its part file nor the
+// temporary soundtrack.
 TEST(Video, AnInterruptedVideoLeavesNothing) {
   char folder[] = "/tmp/vextal-video-test-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -116,14 +125,57 @@ TEST(Video, AnInterruptedVideoLeavesNothing) {
   int status = run(std::string("TMPDIR=") + folder + " " + show +
                        " --size 160x90 --start 10 --end 30 --fps 30 --video stopped.mp4 2>&1 & pid=$!; "
                        // once the video has begun (its part file exists), the window system is up
-                       "for i in $(seq 300); do [ -e .stopped.part.mp4 ] && break; sleep 0.1; done; "
+                       "for i in $(seq 300); do [ -e .stopped.part$pid.mp4 ] && break; sleep 0.1; done; "
                        "kill -TERM $pid; wait $pid",
                    &out);
-  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(status, 143) << out;
   EXPECT_NE(out.find("interrupted"), std::string::npos) << out;
-  EXPECT_FALSE(exists("stopped.mp4"));
-  EXPECT_FALSE(exists(".stopped.part.mp4"));
+  EXPECT_EQ(run("ls -A | grep stopped"), 1) << "left beside the video";
   EXPECT_EQ(run(std::string("rmdir ") + folder), 0) << "a temporary soundtrack was left in " << folder;
+}
+
+// A quit while the soundtrack renders (before any frame) ends the run there: no frame is drawn,
+// the exit is 143 and the soundtrack is gone. So does one while ffmpeg has stopped reading (a
+// stand-in that sleeps on its input): the write gives way to the quit, ffmpeg is stopped, and
+// nothing stays.
+TEST(Video, AQuitEndsTheSoundtrackPhaseAndAStuckFfmpeg) {
+  char folder[] = "/tmp/vextal-video-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  ASSERT_EQ(run("mkdir '" + dir + "/bin' && printf '#!/bin/sh\\nexec sleep 1000\\n' >'" + dir +
+                "/bin/ffmpeg' && chmod +x '" + dir + "/bin/ffmpeg'"),
+            0);
+  const struct {
+    const char* name;
+    std::string command;
+    const char* waitFor;  // on stderr; empty: until the write waits on ffmpeg
+  } cases[] = {
+      {"soundtrack phase", "env TMPDIR=" + dir + " " + show + " --size 160x90 --video '" + dir + "/phase.mp4'",
+       "rendering audio: 10%"},
+      {"stuck ffmpeg", "env PATH=" + dir + "/bin:$PATH TMPDIR=" + dir + " " + show +
+                           " --no-sound --size 320x240 --start 10 --end 40 --video '" + dir + "/stuck.mp4'",
+       ""},
+  };
+  for (const auto& c : cases) {
+    BackgroundCommand video(c.command, dir + "/stderr.txt");
+    const bool soundtrack = *c.waitFor != '\0';
+    if (!soundtrack) {
+      // The first frame is larger than a pipe holds: the write is waiting once the part file is there.
+      ASSERT_EQ(run("for i in $(seq 300); do ls -A '" + dir + "' | grep -q '^.stuck.part' && break; sleep 0.1; done; "
+                    "sleep 1"),
+                0);
+    } else {
+      ASSERT_TRUE(video.waitForText(c.waitFor, 60)) << video.stderrText();
+    }
+    video.signal(SIGTERM);
+    EXPECT_EQ(video.waitForExit(20), 143) << c.name << ": " << video.stderrText();
+    if (soundtrack) {
+      EXPECT_EQ(video.stderrText().find(" frames,"), std::string::npos) << "a frame was drawn";
+    }
+    std::remove((dir + "/stderr.txt").c_str());
+    EXPECT_EQ(run("ls -A '" + dir + "' | grep -v '^bin$'"), 1) << c.name << ": files were left in " << dir;
+  }
+  run("rm -rf '" + dir + "'");
 }
 
 namespace {
@@ -172,4 +224,23 @@ TEST(Video, TheSoundtrackIsInSyncToTheSample) {
   EXPECT_LT(aligned, 0.01);
   EXPECT_LT(aligned, residual(video, song, 1));
   EXPECT_LT(aligned, residual(video, song, -1));
+}
+
+// Frames rendered by worker processes, chunk by chunk, are the frames of one continuous render:
+// the motion blur's spread at a chunk's first frame (scene 1 and its Life replay), and scene 4's
+// last beat, whose collapse builds up frame by frame (a chunk starts inside it at 156.3 s).
+TEST(Video, WorkersDrawTheFramesOfOneContinuousRender) {
+  struct Span {
+    const char* start;
+    const char* end;
+  };
+  for (const Span& span : {Span{"20", "21.7"}, Span{"155.5", "156.7"}}) {
+    const std::string common = show + " --size 160x90 --fps 30 --no-sound --start " + span.start + " --end " + span.end;
+    std::string out;
+    std::remove("one.mp4");
+    std::remove("workers.mp4");
+    ASSERT_EQ(run(common + " --jobs 1 --video one.mp4", &out), 0) << out;
+    ASSERT_EQ(run(common + " --jobs 3 --video workers.mp4", &out), 0) << out;
+    EXPECT_EQ(run("cmp one.mp4 workers.mp4", &out), 0) << "span from " << span.start << " s: " << out;
+  }
 }

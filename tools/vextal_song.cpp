@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "music/song_image.h"
 #include "song_source.h"
 
@@ -47,24 +48,12 @@ bool stdoutWritten() {
   return false;
 }
 
-// Writes through a temporary name, so a failure leaves nothing half-written under `path`.
+// "-" is standard output and a device or FIFO is written in place; a regular file is written
+// through a temporary name, so a failure leaves nothing half-written under `path`.
 bool writeFile(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  core::OutputFile out;
+  std::string error;
+  return out.open(path, path + ".tmp", &error) && out.write(bytes.data(), bytes.size(), &error) && out.commit(&error);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/quit_signal.h"
 
 extern char** environ;
 
@@ -47,15 +51,70 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
     return false;
   }
   signal(SIGPIPE, SIG_IGN);
+  // Non-blocking, so that a child that stops reading cannot hold a write past a quit.
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   child->pid = pid;
   child->stdinFd = fds[1];
   return true;
 }
 
-bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
+bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                         ChildProcess* child, std::string* error) {
+  if (argv.empty()) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const std::string& extra : extraEnvironment) {
+      const std::size_t eq = extra.find('=');
+      if (std::strncmp(*e, extra.c_str(), eq + 1) == 0) replaced = true;
+    }
+    if (!replaced) env.push_back(*e);
+  }
+  for (const std::string& extra : extraEnvironment) env.push_back(const_cast<char*>(extra.c_str()));
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    if (error) *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
+    return false;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  child->pid = pid;
+  child->stdoutFd = fds[0];
+  return true;
+}
+
+bool readFromChild(ChildProcess& child, void* data, std::size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(child.stdoutFd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+bool writeToStandardOutput(const void* data, std::size_t size) {
+  signal(SIGPIPE, SIG_IGN);
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(child.stdinFd, p, size);
+    ssize_t n = write(1, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -66,9 +125,34 @@ bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
   return true;
 }
 
+void askChildToStop(ChildProcess& child) {
+  if (child.pid > 0) kill(child.pid, SIGTERM);
+}
+
+bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    if (quitSignal() != 0) return false;
+    ssize_t n = write(child.stdinFd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      // The pipe is full: wait for room, looking at the quit a few times a second.
+      pollfd room{child.stdinFd, POLLOUT, 0};
+      if (poll(&room, 1, 100) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
 int finishChild(ChildProcess& child) {
   if (child.stdinFd >= 0) close(child.stdinFd);
   child.stdinFd = -1;
+  if (child.stdoutFd >= 0) close(child.stdoutFd);
+  child.stdoutFd = -1;
   if (child.pid < 0) return -1;
   int status = 0;
   while (waitpid(child.pid, &status, 0) < 0) {
@@ -80,9 +164,28 @@ int finishChild(ChildProcess& child) {
   return -1;
 }
 
+void stopChild(ChildProcess& child) {
+  if (child.stdinFd >= 0) close(child.stdinFd);
+  child.stdinFd = -1;
+  if (child.pid < 0) return;
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  for (int tries = 0; waitpid(child.pid, &status, WNOHANG) == 0; ++tries) {
+    if (tries == 100) kill(child.pid, SIGKILL);
+    if (tries > 100) {
+      waitpid(child.pid, &status, 0);
+      break;
+    }
+    sleepMilliseconds(10);
+  }
+  child.pid = -1;
+}
+
 bool stderrIsTerminal() { return isatty(2) == 1; }
 
 int processId() { return int(getpid()); }
+
+bool processAlive(int pid) { return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
                        std::string* error) {

@@ -5,6 +5,11 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +73,22 @@ int translateKey(SDL_Keycode k) {
   return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker names a block's module only while the module is loaded, and the GL driver's
+// modules are unloaded with the window: kept loaded to the end (only in sanitizer builds), what
+// they leak is named and matched by the system-library leak suppressions.
+void keepLoadedModules() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void keepLoadedModules() {}
+#endif
+
 SDL_Keycode untranslateKey(int key) {
   for (const KeyPair& pair : kKeyTable)
     if (pair.show == key) return pair.sdl;
@@ -77,23 +98,13 @@ SDL_Keycode untranslateKey(int key) {
 }
 }  // namespace
 
-bool displayAvailable() {
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (d && *d) || (w && *w);
-}
-
-void useOffscreenVideoWhenNoDisplay() {
-  if (!displayAvailable() && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-}
-
 bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error) {
   if (window) {
     if (error) *error = "a window is already open";
     return false;
   }
   if (!config.hidden && !displayAvailable() && !std::getenv("SDL_VIDEODRIVER")) {
-    if (error) *error = "no display to open a window on (DISPLAY is not set)";
+    if (error) *error = "no display to open a window on (" + whyNoDisplay() + ")";
     return false;
   }
   if (!startVideo(error)) return false;
@@ -139,6 +150,7 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
     closeWindow();
     return false;
   }
+  keepLoadedModules();
   SDL_GL_SetSwapInterval(1);
   if (fullscreenSet) SDL_ShowCursor(SDL_DISABLE);
   if (!config.hidden) SDL_RaiseWindow(window);

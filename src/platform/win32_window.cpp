@@ -263,6 +263,8 @@ bool displayAvailable() { return true; }  // a Windows session always has a desk
 
 void useOffscreenVideoWhenNoDisplay() {}  // offline output draws into a hidden window
 
+std::string whyNoDisplay() { return "no desktop"; }
+
 bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error) {
   if (window) {
     if (error) *error = "a window is already open";

@@ -25,8 +25,11 @@ struct WindowInfo {
 
 // Picks SDL's offscreen video driver when there is no X display (offline output on a server).
 void useOffscreenVideoWhenNoDisplay();
-// True when a display (X server) can be reached.
+// True when a display can be reached: an X server answers at DISPLAY, or a Wayland socket
+// exists. Asked once; the answer is kept.
 bool displayAvailable();
+// Why displayAvailable() says no ("DISPLAY is not set", "no X server answers at DISPLAY=:99").
+std::string whyNoDisplay();
 
 // Opens the window with a current GL context and vsync where available.
 // On failure returns false and describes why in *error; nothing is left open.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -26,7 +27,11 @@ std::uint64_t framesOf(double seconds) {
 bool readBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {  // a read error (EIO, or a directory after all) throws from the stream buffer
+    bytes->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   return !in.bad();
 }
 }  // namespace
@@ -71,6 +76,11 @@ bool MusicPlayback::loadSong(std::vector<std::uint8_t> bytes, const std::string&
 
 bool MusicPlayback::selectSongFile(const std::string& path, std::string* error, bool* sourceError) {
   if (sourceError) *sourceError = false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = "cannot read the song image or source '" + path + "': it is a directory";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   if (!readBytes(path, &bytes)) {
     if (error) *error = "cannot read the song image or source '" + path + "'";

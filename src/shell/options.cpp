@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "music/music_player.h"
 #include "scene/show_root.h"
+#include "shell/video_output.h"
 
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
-         !songPath.empty() || audioStats || loopEnd.has_value() || watch;
+         !songPath.empty() || audioStats || loopEnd.has_value() || watch || stats;
 }
 
 std::uint32_t Options::silencedChannels() const {
@@ -65,6 +67,23 @@ bool usageError(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
+
+// The latest time --render-audio renders: an hour, far past the end of any song the show plays,
+// and a WAV of that length (635 MB) stays well inside the format's 4 GiB.
+constexpr double kLatestAudioTime = 3600.0;
+
+// Times the run can show or play: the show's length for pictures and the live show, the hour
+// above for the song alone.
+struct TimeRange {
+  double latest;
+  const char* says;
+};
+TimeRange timeRangeFor(const Options& options) {
+  if (!options.renderAudio.empty()) return {kLatestAudioTime, "between 0 and 3600 seconds (an hour)"};
+  return {double(kShowEnd), "between 0 and 202.67 seconds (the show's length)"};
+}
+
+bool inRange(double t, const TimeRange& range) { return std::isfinite(t) && t >= 0.0 && t <= range.latest; }
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
@@ -83,14 +102,19 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   windowed->excludes(fullscreen);
   cli.add_option("--size", size, "Window or fullscreen size, WIDTHxHEIGHT (default 640x480)");
   cli.add_flag("--no-sound", options.noSound, "Play without music; the clock runs on the system timer");
-  auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds");
+  auto* startOption = cli.add_option("--start", start, "Start the show at this time in seconds (within the show, 0 to 202.67; with --render-audio 0 to 3600)");
   auto* endOption = cli.add_option("--end", end, "With --video or --render-audio: stop at this show time in seconds (default: the end)");
   cli.add_option("--video", options.video,
                  "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
       ->type_name("FILE");
   cli.add_option("--fps", options.fps, "Frame rate of --video (default 60)")->check(CLI::Range(1, 240));
+  cli.add_option("--jobs", options.jobs,
+                 "Worker processes that render the frames of --video (default: by the processor count; 1: none)")
+      ->check(CLI::Range(1, 64));
+  // Started by a --video run for its workers; not for users.
+  cli.add_option("--video-worker", options.videoWorker)->group("");
   cli.add_option("--shot", shots,
-                 "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
+                 "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable; FILE '-' is standard output), then exit")
       ->type_name("SECONDS:FILE");
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
   cli.add_flag("--dump-tree", options.dumpTree,
@@ -105,9 +129,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                "a source with errors keeps the old music");
   cli.add_option("--render-audio", options.renderAudio,
                  "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
-                 "then exit; opens no window")
+                 "then exit; opens no window; FILE '-' is standard output")
       ->type_name("FILE.wav");
-  cli.add_option("--say", options.say,
+  auto* sayOption = cli.add_option("--say", options.say,
                  "With --render-audio: sing this phoneme text on the speech channel instead of the song "
                  "(\"!\" starts a word's note, \"_\" ends it; e.g. '!hEH_ !lOW_ ')")
       ->type_name("TEXT");
@@ -118,6 +142,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
       ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
+  cli.add_flag("--stats", options.stats,
+               "At the end of a live run, print the frame times (median, p99, longest, frames later than one "
+               "vsync), the audio figures and the A/V offset");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -132,17 +159,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   if (!size.empty() && !parseSize(size, options.width, options.height)) {
     return usageError(error, "--size wants WIDTHxHEIGHT between 16 and 16384, not '" + size + "'");
   }
-  if (*startOption) {
-    if (!std::isfinite(start) || start < 0.0) {
-      return usageError(error, "--start wants a time of 0 seconds or more");
-    }
-    options.start = float(start);
-  }
-  if (*endOption) {
-    if (!std::isfinite(end) || end <= (options.start ? double(*options.start) : 0.0)) {
-      return usageError(error, "--end wants a time after the start");
-    }
-    options.end = float(end);
+  if (!options.renderAudio.empty() && (!shots.empty() || !options.video.empty() || options.dumpTree)) {
+    return usageError(error, "--render-audio cannot be combined with --shot, --video or --dump-tree");
   }
   if (!loop.empty()) {
     float a = 0.0f, b = 0.0f;
@@ -154,16 +172,40 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
     options.loopEnd = b;
   }
   if (options.watch && options.songPath.empty()) return usageError(error, "--watch goes with --song SOURCE");
+  if (*sayOption && options.say.empty()) return usageError(error, "--say wants a phoneme text, not an empty one");
   if (!options.say.empty() && options.renderAudio.empty()) {
     return usageError(error, "--say goes with --render-audio FILE.wav");
   }
-  if (!options.renderAudio.empty() && (!options.shots.empty() || !options.video.empty() || options.dumpTree)) {
-    return usageError(error, "--render-audio cannot be combined with --shot, --video or --dump-tree");
+  if (options.video == "-") {
+    return usageError(error, "--video cannot write to standard output: ffmpeg needs a file for the container");
+  }
+  const TimeRange range = timeRangeFor(options);
+  if (*startOption) {
+    if (!inRange(start, range)) return usageError(error, std::string("--start wants a time ") + range.says);
+    options.start = float(start);
+  }
+  if (*endOption) {
+    if (!inRange(end, range)) return usageError(error, std::string("--end wants a time ") + range.says);
+    if (end <= (*startOption ? start : 0.0)) return usageError(error, "--end wants a time after the start");
+    options.end = float(end);
+  }
+  // The span as it is rendered (in single precision, whole samples or frames) must hold something.
+  const double from = double(options.start.value_or(0.0f)), to = double(options.end.value_or(kShowEnd));
+  if (!options.renderAudio.empty() && options.say.empty() &&
+      std::llround(to * kMusicSampleRate) <= std::llround(from * kMusicSampleRate)) {
+    return usageError(error, "the span from --start to --end is shorter than one sample");
+  }
+  if (!options.video.empty() && videoFrameCount(from, to, options.fps) <= 0) {
+    return usageError(error, "the span from --start to --end is shorter than one frame at " +
+                                 std::to_string(options.fps) + " frames per second");
   }
   for (const std::string& s : shots) {
     Shot shot;
     if (!parseShot(s, shot)) {
       return usageError(error, "--shot wants SECONDS:FILE.png, not '" + s + "'");
+    }
+    if (!inRange(double(shot.time), range)) {
+      return usageError(error, "--shot wants a time " + std::string(range.says) + ", not '" + s + "'");
     }
     options.shots.push_back(shot);
   }

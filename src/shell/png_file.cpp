@@ -1,4 +1,4 @@
-// PNG writing and reading over libpng's simplified API.
+// PNG writing and reading over libpng's simplified API; outputs through core/output_file.h.
 #include "shell/png_file.h"
 
 #include <png.h>
@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output_file.h"
 #include "platform/process.h"
+#include "shell/temporary_files.h"
 
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error) {
   png_image image;
@@ -15,19 +17,14 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  std::string temp = path + ".part";
-  if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb, width * 3, nullptr)) {
-    if (error) *error = "cannot write " + path + ": " + image.message;
-    std::remove(temp.c_str());
+  if (core::outputKindOf(path) == core::OutputKind::Replaced) removeStaleTemporaries(path);
+  core::OutputFile out(&platform::replaceFile);
+  if (!out.open(path, temporaryPathFor(path), error)) return false;
+  if (!png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr)) {
+    if (error) *error = "cannot write '" + path + "': " + image.message;
     return false;
   }
-  std::string why;
-  if (!platform::replaceFile(temp, path, &why)) {
-    if (error) *error = "cannot write " + path + ": " + why;
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return out.commit(error);
 }
 
 bool readPng(const std::string& path, int* width, int* height, std::vector<std::uint8_t>* rgb, std::string* error) {

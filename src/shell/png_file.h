@@ -1,5 +1,6 @@
-// Writing RGB pictures as PNG files (libpng on Linux, stb on Windows). Writes to a temporary name and renames, so a
-// failed write leaves nothing under the final name.
+// Writing RGB pictures as PNG files (libpng on Linux, stb on Windows). A regular file is written to a temporary name and
+// renamed, so a failed write leaves nothing under the final name; "-" is standard output, and a
+// device or FIFO is written in place.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // --say: the singer on channel 15 sings a phoneme text; the notes come from the text cursor's
-// own pacing (speech/sung_text.h). Main thread.
+// own pacing (speech/sung_text.h). Main thread; shell/wav_output.h writes the WAV.
 #include "shell/render_say.h"
 
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include "music/music_player.h"
 #include "music/song_image.h"
 #include "music/synth.h"
-#include "platform/process.h"
-#include "shell/wav_file.h"
+#include "platform/quit_signal.h"
+#include "shell/wav_output.h"
 #include "speech/singer_patch.h"
 #include "speech/sung_text.h"
 
@@ -61,19 +61,19 @@ bool renderSungTextFile(SongBytes song, const std::string& path, const std::stri
   if (parseSongImage(song.data, song.size, &image, nullptr) && image.globalsSize >= std::uint32_t(kGlobalSettingBytes)) {
     globals = image.globals;
   }
+  if (speech::planSungText(text.c_str()).cut)
+    std::fprintf(stderr, "vextal: the text is longer than the %d s a sung text may last: it is cut there\n",
+                 int(speech::SingingStyle{}.maxBlocks * kBlockFrames / int(kMusicSampleRate)));
   const std::vector<float> frames = renderSungText(text, globals);
   std::vector<std::int16_t> samples(frames.size());
   convertSamples(frames.data(), samples.data(), frames.size());
 
-  const std::string temporary = path + ".part" + std::to_string(platform::processId());
-  WavWriter file;
-  std::string why;
-  if (!file.open(temporary, int(kMusicSampleRate), 2, &why) || !file.write(samples.data(), samples.size() / 2, &why) ||
-      !file.close(&why) || !platform::replaceFile(temporary, path, &why)) {
-    file.close(nullptr);  // a file still open cannot be removed on Windows
-    std::remove(temporary.c_str());
-    if (error) *error = "cannot write '" + path + "': " + why;
+  const auto count = std::uint32_t(samples.size() / 2);
+  WavOutput out;
+  if (!out.open(path, count, error) || !out.write(samples.data(), count, error)) return false;
+  if (platform::quitSignal() != 0) {
+    if (error) *error = "interrupted: nothing written to '" + path + "'";
     return false;
   }
-  return true;
+  return out.finish(error);
 }

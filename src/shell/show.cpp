@@ -10,12 +10,14 @@
 
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
 #include "render/shared_resources.h"
 #include "scene/app_context.h"
 #include "scene/show_root.h"
 #include "scenes/timeline.h"
+#include "shell/frame_stats.h"
 #include "shell/music_playback.h"
 #include "shell/png_file.h"
 
@@ -86,6 +88,18 @@ void frameRender(ShowState& state, const float* fixedTime) {
   if (root.time > kShowEnd) state.done = true;
 }
 
+namespace {
+// The swap's time, and the music heard then against the time the frame drew.
+void recordShownFrame(ShowState& state) {
+  state.stats->frameShown(platform::performanceCounter(), platform::performanceFrequency());
+  ShowRoot& root = *state.root;
+  if (state.music && state.music->playing()) {
+    const double heard = double(state.music->playPosition()) / kAudioBytesPerSecond + double(root.startOffsetMs) * 0.001;
+    state.stats->avOffset((heard - double(root.time)) * 1000.0);
+  }
+}
+}  // namespace
+
 void runFrameLoop(ShowState& state) {
   while (!state.done) {
     inputStep(state.input, *state.root, state.music, platform::performanceCounter());
@@ -98,6 +112,7 @@ void runFrameLoop(ShowState& state) {
     frameRender(state);
     platform::swapBuffers();
     if (state.firstFrameCounter == 0) state.firstFrameCounter = platform::performanceCounter();
+    if (state.stats) recordShownFrame(state);
     applyLoop(state);
     std::string message;
     if (state.music && state.music->checkSource(&message) != MusicPlayback::SourceCheck::Unchanged)
@@ -127,6 +142,10 @@ std::vector<std::uint8_t> readFrame(int width, int height) {
 
 bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error) {
   for (const Shot& shot : shots) {
+    if (platform::quitSignal() != 0) {
+      if (error) *error = "interrupted before the shot '" + shot.path + "'";
+      return false;
+    }
     frameRender(state, &shot.time);
     std::vector<std::uint8_t> pixels = readFrame(state.window->clientWidth, state.window->clientHeight);
     platform::swapBuffers();

@@ -1,5 +1,4 @@
-// WavWriter over stdio: a 16-byte "fmt " chunk, then "data"; the header is written first with
-// zero sizes and rewritten at close.
+// WavWriter over stdio: a 16-byte "fmt " chunk, then "data", the sizes known from the start.
 #include "shell/wav_file.h"
 
 #include <cerrno>
@@ -37,35 +36,34 @@ void header(std::uint8_t h[44], int sampleRate, int channels, std::uint64_t data
 }
 }  // namespace
 
-WavWriter::~WavWriter() { close(nullptr); }
-
-bool WavWriter::open(const std::string& path, int sampleRate, int channels, std::string* error) {
-  close(nullptr);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  std::uint8_t h[44];
-  header(h, sampleRate, channels, 0);
-  if (!file || std::fwrite(h, 1, sizeof h, file) != sizeof h) {
-    const int why = errno;
-    if (file) std::fclose(file);
-    if (error) *error = std::strerror(why);
+bool WavWriter::open(std::FILE* stream, int sampleRate, int channels, std::uint64_t frames, std::string* error) {
+  file_ = nullptr;
+  const std::uint64_t dataBytes = frames * std::uint64_t(channels) * 2;
+  if (dataBytes > kMaxDataBytes) {
+    if (error) *error = "a WAV file holds at most 4 GiB";
     return false;
   }
-  file_ = file;
-  sampleRate_ = sampleRate;
+  std::uint8_t h[44];
+  header(h, sampleRate, channels, dataBytes);
+  if (!stream || std::fwrite(h, 1, sizeof h, stream) != sizeof h) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  file_ = stream;
   channels_ = channels;
-  dataBytes_ = 0;
+  framesLeft_ = frames;
   failed_ = false;
   return true;
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t frames, std::string* error) {
   if (!file_) return false;
-  const std::size_t count = frames * std::size_t(channels_);
-  if (dataBytes_ + 2 * std::uint64_t(count) > kMaxDataBytes) {
+  if (frames > framesLeft_) {
     failed_ = true;
-    if (error) *error = "a WAV file holds at most 4 GiB";
+    if (error) *error = "more frames than the header announces";
     return false;
   }
+  const std::size_t count = frames * std::size_t(channels_);
   std::vector<std::uint8_t> bytes(count * 2);
   for (std::size_t i = 0; i < count; ++i) put16(bytes.data() + 2 * i, std::uint16_t(samples[i]));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
@@ -73,19 +71,21 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t frames, std::stri
     if (error) *error = std::strerror(errno);
     return false;
   }
-  dataBytes_ += bytes.size();
+  framesLeft_ -= frames;
   return true;
 }
 
-bool WavWriter::close(std::string* error) {
-  if (!file_) return true;
+bool WavWriter::finish(std::string* error) {
+  if (!file_) return false;
   std::FILE* file = file_;
   file_ = nullptr;
-  std::uint8_t h[44];
-  header(h, sampleRate_, channels_, dataBytes_);
-  bool ok = !failed_ && std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file) == sizeof h;
-  const int why = errno;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok && error) *error = failed_ ? "an earlier write failed" : std::strerror(why ? why : errno);
-  return ok;
+  if (failed_ || framesLeft_ != 0) {
+    if (error) *error = failed_ ? "an earlier write failed" : "fewer frames than the header announces";
+    return false;
+  }
+  if (std::fflush(file) != 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }

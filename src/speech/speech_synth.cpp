@@ -77,6 +77,7 @@ void SpeechSynth::rebindTexts(const char* const* slots) {
 void SpeechSynth::selectText(const char* text) {
   state_.textStart = text ? text : kEmptyText;
   state_.textPos = state_.textStart;
+  state_.passes = 0;
 }
 
 void SpeechSynth::resetFrameState() {
@@ -115,6 +116,7 @@ void SpeechSynth::controlTick() {
         const char c = *s.textPos;
         if (c == '\0') {
           s.textPos = s.textStart;
+          ++s.passes;
           s.lengthFactor = 1;
           s.subStep = 1;
           s.phoneme = kPausePhoneme;

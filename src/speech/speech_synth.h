@@ -47,6 +47,7 @@ struct SpeechState {
   float weightStep;
   const char* textStart;
   const char* textPos;
+  std::uint32_t passes;  // times the cursor has come to the text's end and gone back to its start
   std::int32_t previousFrame;
   std::int32_t currentFrame;
   std::int32_t waitNoteOn;   // stopped at "!" until a note-on

@@ -25,7 +25,6 @@ SungText planSungText(const char* text, const SingingStyle& style) {
   }
   SpeechSynth cursor;
   cursor.setTexts(slots);
-  const char* end = slots[0] + length;
 
   bool held = false;
   auto startNote = [&](int block) {
@@ -45,7 +44,6 @@ SungText planSungText(const char* text, const SingingStyle& style) {
 
   int noteOnAt = -1;   // pending events: the block before whose tick they go in
   int noteOffAt = -1;
-  bool seenEnd = false;
   int block = 0;
   for (; block < style.maxBlocks; ++block) {
     if (block == noteOffAt) {
@@ -61,11 +59,11 @@ SungText planSungText(const char* text, const SingingStyle& style) {
     }
     cursor.controlTick();
     const SpeechState& s = cursor.state();
-    if (seenEnd && s.textPos != end) break;  // the cursor went back to the start: one pass done
-    if (s.textPos == end) seenEnd = true;
+    if (s.passes > 0) break;  // the cursor went back to the start: one pass done
     if (s.waitNoteOn && noteOnAt < 0) noteOnAt = block + 1;
     if (s.waitNoteOff && noteOffAt < 0) noteOffAt = block + style.holdBlocks;
   }
+  plan.cut = block == style.maxBlocks;
   ++block;
   if (held) endNote(block);
   plan.lengthBlocks = block + style.tailBlocks;

@@ -15,6 +15,7 @@ struct SungNote {
 struct SungText {
   std::vector<SungNote> notes;  // in order, never overlapping
   int lengthBlocks = 0;         // the whole rendering, release tail included
+  bool cut = false;             // the text lasts longer than the style's maxBlocks and stops there
 };
 
 struct SingingStyle {

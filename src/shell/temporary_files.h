@@ -1,0 +1,20 @@
+// Names of the show's temporary files and the clean-up of those a killed run left behind. Every
+// temporary name carries the writer's process id ("NAME.part1234" and ".STEM.part1234.mp4" beside
+// the output; "vextal-soundtrack-1234-XXXXXX.wav" and "vextal-ffmpeg-1234-XXXXXX.log" in the
+// temporary folder), so a later run can tell a file of a run still going from one whose run is
+// gone. Main thread.
+#pragma once
+#include <string>
+
+// "NAME.partPID" beside `path`.
+std::string temporaryPathFor(const std::string& path);
+// ".STEM.partPID.EXT" beside `path`: hidden, with the extension kept (ffmpeg picks the container
+// from it).
+std::string hiddenTemporaryPathFor(const std::string& path);
+// The stem of a file of ours in the temporary folder: "vextal-WHAT-PID-" (WHAT: "soundtrack",
+// "ffmpeg").
+std::string temporaryStem(const std::string& what);
+// Removes, beside `path`, the temporary files of `path` (either form) whose process has gone, and
+// in the temporary folder the soundtracks and ffmpeg logs whose process has gone. Files of runs
+// still alive, and anything not named as ours, are left alone.
+void removeStaleTemporaries(const std::string& path);
