@@ -81,15 +81,14 @@ inline Lanes clampBelow(const Lanes& x, const Lanes& lo) {
 // lanes[kLanes * i]), four frames at a time through 4 x 4 transposes. Unused rows may point at a
 // spare block of n floats (read as input, written as output).
 namespace lanes_detail {
-typedef std::int32_t Pick __attribute__((vector_size(16)));
+// __builtin_shufflevector (constant lane numbers) is what GCC 12 and Clang both have.
 inline void transpose4(Lanes::Quad& a, Lanes::Quad& b, Lanes::Quad& c, Lanes::Quad& d) {
-  const Pick low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
-  const Lanes::Quad t0 = __builtin_shuffle(a, b, low), t1 = __builtin_shuffle(a, b, high);
-  const Lanes::Quad t2 = __builtin_shuffle(c, d, low), t3 = __builtin_shuffle(c, d, high);
-  a = __builtin_shuffle(t0, t2, first);
-  b = __builtin_shuffle(t0, t2, second);
-  c = __builtin_shuffle(t1, t3, first);
-  d = __builtin_shuffle(t1, t3, second);
+  const Lanes::Quad t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Lanes::Quad t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 }  // namespace lanes_detail
 
