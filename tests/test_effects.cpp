@@ -1,6 +1,5 @@
 // Channel and master effects measured on rendered audio: chorus and global delay taps, reverb
 // tail, compressor gain, bass-boost and master equaliser responses (spectra through FFTW).
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,16 +67,9 @@ void inBlocks(Stereo& s, F process) {
 class Spectrum {
  public:
   explicit Spectrum(const std::vector<float>& ir) : n_(static_cast<int>(ir.size())) {
-    float* in = fftwf_alloc_real(n_);
-    fftwf_complex* out = fftwf_alloc_complex(n_ / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n_, in, out, FFTW_ESTIMATE);
-    std::copy(ir.begin(), ir.end(), in);
-    fftwf_execute(plan);
+    const std::vector<std::complex<float>> out = testfft::realSpectrum(ir);
     bins_.resize(n_ / 2 + 1);
-    for (int k = 0; k <= n_ / 2; ++k) bins_[k] = std::hypot(out[k][0], out[k][1]);
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
+    for (int k = 0; k <= n_ / 2; ++k) bins_[k] = std::hypot(out[k].real(), out[k].imag());
   }
   int bin(double hz) const { return static_cast<int>(std::lround(hz * n_ / kRate)); }
   double binHz(int k) const { return k * kRate / n_; }

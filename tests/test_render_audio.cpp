@@ -1,6 +1,6 @@
-// --render-audio, --song, --solo and --mute through the show's executable: the WAV's format and
-// length for a span, failures with a message, a non-zero exit and nothing left under the final
-// name, and which music channels a render holds.
+// --render-audio, --say, --song, --solo and --mute through the show's executable: the WAV's format
+// and length for a span or a sung text, failures with a message, a non-zero exit and nothing left
+// under the final name, and which music channels a render holds.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/sung_text.h"
 #include "support/run_command.h"
 
 namespace {
@@ -129,6 +131,31 @@ TEST(SongOption, ACorruptImageIsRefusedBeforeAnythingOpens) {
   EXPECT_EQ(run("--song /nonexistent-vextal.song --windowed", &out), 1);
   EXPECT_NE(out.find("cannot read the song image"), std::string::npos) << out;
   std::remove(path.c_str());
+}
+
+TEST(SpeechCommandLine, SayRendersTheSungTextToTheWav) {
+  const std::string path = ::testing::TempDir() + "vextal_say_test.wav";
+  std::remove(path.c_str());
+  std::string out;
+  ASSERT_EQ(run("--say '!hEH_ !lOW_ ' --render-audio '" + path + "'", &out), 0) << out;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(info.samplerate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+  const speech::SungText plan = speech::planSungText("!hEH_ !lOW_ ");
+  constexpr int kBlock = 128;  // the synthesizer's control block
+  EXPECT_EQ(info.frames, sf_count_t(plan.lengthBlocks) * kBlock);
+  std::vector<float> frames(2 * std::size_t(info.frames));
+  EXPECT_EQ(sf_readf_float(file, frames.data(), info.frames), info.frames);
+  sf_close(file);
+  double sum = 0.0;
+  for (float v : frames) sum += double(v) * v;
+  EXPECT_GT(std::sqrt(sum / double(frames.size())), 0.005);
+  std::remove(path.c_str());
+  // Without a WAV to write, --say is a usage error.
+  EXPECT_EQ(run("--say '!AH_'", &out), 2) << out;
 }
 
 }  // namespace

@@ -45,10 +45,10 @@ int countPixels(const Picture& picture, const PixelTest& test, int top = 0, int 
   return n;
 }
 
-bool near(const testgl::Rgb& p, int r, int g, int b, int tolerance) {
+bool nearRgb(const testgl::Rgb& p, int r, int g, int b, int tolerance) {
   return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
 }
-const PixelTest isClearColour = [](const testgl::Rgb& p) { return near(p, 62, 66, 58, 0); };
+const PixelTest isClearColour = [](const testgl::Rgb& p) { return nearRgb(p, 62, 66, 58, 0); };
 const PixelTest isWhite = [](const testgl::Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
 const PixelTest isCyan = [](const testgl::Rgb& p) { return p.r < 120 && p.g > 180 && p.b > 180; };
 const PixelTest isBright = [](const testgl::Rgb& p) { return p.r > 200 || p.g > 200 || p.b > 200; };
@@ -352,7 +352,7 @@ TEST_F(ScenesTest, SceneFramesCarryTheirColours) {
          // The staircase glows cyan below the horizon; the upper band is teal at the top.
          EXPECT_GT(countPixels(p, isCyan, kHeight / 2, kHeight), 500);
          EXPECT_GT(countPixels(p, isCyan, kHeight / 2, kHeight), 4 * countPixels(p, isCyan, 0, kHeight / 2));
-         EXPECT_TRUE(near(testgl::pixel(p, 2, 0), 65, 115, 120, 12));
+         EXPECT_TRUE(nearRgb(testgl::pixel(p, 2, 0), 65, 115, 120, 12));
          EXPECT_GT(leftStripBlueCast(p, kHeight / 4, kHeight / 2), 16 * kHeight / 4 * 9 / 10);
        }},
       {141.5f, "scene3_141s",

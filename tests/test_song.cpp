@@ -1,18 +1,16 @@
 // Song image parser, song player and song tool: planar decoding at the sample positions of
 // ticks x tempoFactor / sampleDivisor (hand-computed), refusal of corrupt images, the source
-// format's positions, round trip and error positions. Images are built here byte by byte.
+// format's positions, round trip and error positions. Images are built here byte by byte; the
+// tool's own command line is in test_song_tool_command.cpp.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "music/song_image.h"
 #include "music/synth.h"
 #include "song_source.h"
-#include "support/run_command.h"
 
 namespace {
 // Parses into *image; a failure carries the parser's message.
@@ -705,60 +702,6 @@ TEST(SongTool, ChordsAndShiftedPatterns) {
   std::string error;
   firstNoteTick("note 1:1 C3,C3 90 1", &error);
   EXPECT_NE(error.find("t.song:4:13: this note overlaps the same note on channel 0 at 4:10"), std::string::npos) << error;
-}
-
-int runTool(const std::string& args, std::string* output) {
-  std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + args + " 2>&1";
-  return runCommand(command, output);
-}
-
-TEST(SongTool, TheCommandLineCompilesDumpsAndChecks) {
-  std::string dir = ::testing::TempDir() + "vextal_tool_" + std::to_string(::getpid());
-  std::string out;
-  ASSERT_EQ(runTool("", &out), 2);
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  std::string song = std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song";
-  ASSERT_EQ(runTool("compile '" + song + "' -o '" + dir + "/a.img'", &out), 0) << out;
-  ASSERT_EQ(runTool("dump '" + dir + "/a.img' -o '" + dir + "/a.txt'", &out), 0) << out;
-  ASSERT_EQ(runTool("compile '" + dir + "/a.txt' -o '" + dir + "/b.img'", &out), 0) << out;
-  EXPECT_EQ(readText(dir + "/a.img"), readText(dir + "/b.img"));
-  ASSERT_EQ(runTool("check '" + dir + "/a.img'", &out), 0) << out;
-  EXPECT_NE(out.find("ok: "), std::string::npos) << out;
-  std::ofstream(dir + "/bad.song") << "channel 0\n  on 1:1 60 100 7\nend\n";
-  EXPECT_EQ(runTool("compile '" + dir + "/bad.song' -o '" + dir + "/bad.img'", &out), 1);
-  EXPECT_NE(out.find("bad.song:2:17: too many words"), std::string::npos) << out;
-  EXPECT_EQ(readText(dir + "/bad.img"), "");  // nothing written
-  std::ofstream(dir + "/cut.img", std::ios::binary) << readText(dir + "/a.img").substr(0, 100);
-  EXPECT_EQ(runTool("check '" + dir + "/cut.img'", &out), 1);
-  EXPECT_NE(out.find("only"), std::string::npos) << out;
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
-}
-
-TEST(SongTool, InputsItCannotReadAndOutputsThatFailAreErrors) {
-  // A directory or a missing file as input, and standard output on a full device: a message
-  // and status 1, not an abort or a silent success.
-  std::string dir = ::testing::TempDir() + "vextal_tool_in_" + std::to_string(::getpid());
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  struct Case {
-    std::string args, expected;
-    bool fullStdout = false;
-  } cases[] = {
-      {"compile '" + dir + "' -o '" + dir + "/x.img'", "cannot read '" + dir + "': Is a directory"},
-      {"check '" + dir + "'", "cannot read '" + dir + "': Is a directory"},
-      {"dump /", "cannot read '/': Is a directory"},
-      {"check '" + dir + "/missing.img'", "No such file or directory"},
-      {"dump '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
-      {"check '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
-  };
-  std::string out;
-  ASSERT_EQ(runTool("compile '" + std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song' -o '" + dir + "/a.img'", &out), 0)
-      << out;
-  for (const Case& c : cases) {
-    const std::string command = std::string("'") + VEXTAL_SONG_TOOL + "' " + c.args + " 2>&1" + (c.fullStdout ? " >/dev/full" : "");
-    EXPECT_EQ(runCommand(command, &out), 1) << c.args << ": " << out;
-    EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << ": " << out;
-  }
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(SongTool, PatchesByteLinesNamesAndFrom) {

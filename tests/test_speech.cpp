@@ -1,13 +1,12 @@
 // Tests of the speech synthesizer: frame and phoneme tables, the text cursor paced by notes,
 // controllers, malformed texts, formant peaks measured in the spectrum of rendered vowels, the
-// speech channel inside the synthesizer engine, the sung-text song source and --say.
-#include <fftw3.h>
+// speech channel inside the synthesizer engine, the sung-text song source and what --say renders
+// (its WAV through the executable: test_render_audio.cpp).
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -24,6 +23,7 @@
 #include "speech/singer_patch.h"
 #include "speech/speech_synth.h"
 #include "speech/sung_text.h"
+#include "support/real_spectrum.h"
 
 using speech::SpeechSynth;
 
@@ -415,16 +415,13 @@ TEST_P(SpeechVowels, FirstTwoFormantsShowAsSpectralPeaks) {
       for (int i = 0; i < kBlock && out.size() < std::size_t(kSize); ++i) out.push_back(block[2 * i]);
     }
   }
-  std::vector<fftwf_complex> spectrum(kSize / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSize, out.data(), spectrum.data(), FFTW_ESTIMATE);
-  fftwf_execute(plan);
-  fftwf_destroy_plan(plan);
+  const std::vector<std::complex<float>> spectrum = testfft::realSpectrum(out);
   // Harmonic h sits exactly on bin 32 h.
   const int harmonics = kSize / 2 / 32;
   std::vector<float> level(harmonics);
   for (int h = 1; h < harmonics; ++h) {
-    const fftwf_complex& c = spectrum[32 * h];
-    level[h] = std::sqrt(c[0] * c[0] + c[1] * c[1]);
+    const std::complex<float>& c = spectrum[32 * h];
+    level[h] = std::sqrt(c.real() * c.real() + c.imag() * c.imag());
   }
   const float spacing = kRate / kPeriod;
   // Local maxima of the envelope within 40 dB of its top, from low to high.
@@ -586,10 +583,7 @@ TEST(SpeechInEngine, HeldVowelShowsItsFormantsOverTheSawHarmonics) {
     constexpr int kSize = 1 << 15;
     std::vector<float> x = rig.render(kSize / kBlock);
     for (int i = 0; i < kSize; ++i) x[i] *= float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kSize));
-    std::vector<fftwf_complex> spectrum(kSize / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSize, x.data(), spectrum.data(), FFTW_ESTIMATE);
-    fftwf_execute(plan);
-    fftwf_destroy_plan(plan);
+    const std::vector<std::complex<float>> spectrum = testfft::realSpectrum(x);
     // The envelope: the strongest bin around each harmonic of the note.
     const float f0 = 130.81278f / 2.0f;
     const float binHz = kRate / kSize;
@@ -597,7 +591,8 @@ TEST(SpeechInEngine, HeldVowelShowsItsFormantsOverTheSawHarmonics) {
     for (int h = 1; h * f0 < 5000.0f; ++h) {
       const int centre = int(std::lround(h * f0 / binHz));
       float best = 0.0f;
-      for (int k = centre - 4; k <= centre + 4; ++k) best = std::max(best, std::hypot(spectrum[k][0], spectrum[k][1]));
+      for (int k = centre - 4; k <= centre + 4; ++k)
+        best = std::max(best, std::hypot(spectrum[k].real(), spectrum[k].imag()));
       envelope.push_back(best * float(h));  // the saw's harmonics fall as 1/h
     }
     // The two strongest local maxima below 3 kHz, in order of frequency.
@@ -658,31 +653,4 @@ TEST(SpeechSong, SongSourceSingsTheShippedTextOnChannel15LikeSay) {
   float largest = 0.0f;
   for (std::size_t i = 0; i < song.size(); ++i) largest = std::max(largest, std::fabs(song[i] - said[i]));
   EXPECT_LT(largest, 1e-6f);
-}
-
-int runShow(const std::string& args) {
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy '") + VEXTAL_EXE + "' " + args + " >/dev/null 2>&1";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-}
-
-TEST(SpeechCommandLine, SayRendersTheSungTextToTheWav) {
-  const std::string path = ::testing::TempDir() + "vextal_say_test.wav";
-  std::remove(path.c_str());
-  ASSERT_EQ(runShow("--say '!hEH_ !lOW_ ' --render-audio '" + path + "'"), 0);
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(info.samplerate, 44100);
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-  const speech::SungText plan = speech::planSungText("!hEH_ !lOW_ ");
-  EXPECT_EQ(info.frames, sf_count_t(plan.lengthBlocks) * kBlock);
-  std::vector<float> frames(2 * std::size_t(info.frames));
-  EXPECT_EQ(sf_readf_float(file, frames.data(), info.frames), info.frames);
-  sf_close(file);
-  EXPECT_GT(rmsOf(frames), 0.005);
-  std::remove(path.c_str());
-  // Without a WAV to write, --say is a usage error.
-  EXPECT_EQ(runShow("--say '!AH_'"), 2);
 }

@@ -1,7 +1,8 @@
 // Shared single-precision helpers of the synthesizer and the speech engine: the approximated math
 // functions, phase ramps, the noise generator and the safe float-to-integer conversions. Audio
 // thread; header only.
-// sinApprox is accurate to about 1e-4 over one period; atanApprox to about 1e-5.
+// sinApprox is accurate to about 1e-4 over one period; atanApprox to about 1e-5. exp2 is our own
+// so that the synthesizer gives the same samples on every C runtime (see below).
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -14,10 +15,43 @@ constexpr float kTwoPi = 6.28318530717959f;
 // Denormal guard: added inside feedback paths so their states never become subnormal.
 constexpr float kEpsilon = 3.814697265625e-6f;  // 2^-18
 
-inline float exp2(float x) { return std::exp2(x); }
+// 2^x in single precision, the same bits on every C runtime: the C runtimes' exp2f differ in the
+// last bit for about one input in 6000 (Debian's glibc and mingw-w64's do), enough to move
+// oscillator phases and with them samples. Computed in double: x = k/32 + r with |r| <= 1/64,
+// 2^x = 2^(k div 32) * 2^((k mod 32)/32) * 2^r, the 32 powers correctly rounded, 2^r by the cubic
+// 1 + c1 r + c2 r^2 + c3 r^3 that is the minimax fit of relative error (1.69 * 2^-34) on
+// [-1/64, 1/64], then rounded once to float. Over every float with |x| < 126 this gives exactly
+// what glibc's exp2f gives (checked exhaustively), so the Linux build's sound is unchanged.
+// Beyond that range (and for NaN) the C runtime's exp2f answers.
+namespace detail {
+// clang-format off
+constexpr double kExp2Table[32] = {
+    0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0,
+};
+// clang-format on
+constexpr double kExp2C1 = 0x1.62e42ff0c52d1p-1, kExp2C2 = 0x1.ebfce50fa830cp-3, kExp2C3 = 0x1.c6af84b7d62e3p-5;
+}  // namespace detail
+
+inline float exp2(float x) {
+  if (!(std::fabs(x) < 126.0f)) return std::exp2(x);
+  const double xd = x;
+  const double kd = std::nearbyint(xd * 32.0);
+  const double r = xd - kd * (1.0 / 32.0);  // exact in double
+  const long long k = static_cast<long long>(kd);
+  const double scale = std::ldexp(detail::kExp2Table[k & 31], static_cast<int>(k >> 5));
+  const double p = 1.0 + r * detail::kExp2C1 + (r * r) * (detail::kExp2C2 + r * detail::kExp2C3);
+  return static_cast<float>(p * scale);
+}
 inline float pow(float a, float b) { return std::pow(a, b); }
-inline float expo10(float x) { return std::exp2(10.0f * (x - 1.0f)); }
-inline float expo11(float x) { return std::exp2(11.0f * (x - 1.0f)); }
+inline float expo10(float x) { return exp2(10.0f * (x - 1.0f)); }
+inline float expo11(float x) { return exp2(11.0f * (x - 1.0f)); }
 
 inline float sinPoly(float y) {
   const float y2 = y * y;

@@ -15,7 +15,7 @@ void Distortion::reset() {
 
 void Distortion::updateParameters(const float* p, float rateScale) {
   mode = dsp::roundInt(p[patch::kDistMode]);
-  inputGain = std::exp2((p[patch::kDistGain] - 32.0f) / 16.0f);
+  inputGain = dsp::exp2((p[patch::kDistGain] - 32.0f) / 16.0f);
   switch (mode & 15) {
     case 1:
       outGain = (p[patch::kDistParam1] / 128.0f) / std::atan(inputGain);

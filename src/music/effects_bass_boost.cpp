@@ -14,7 +14,7 @@ void BassBoost::updateParameters(float boost, float shelfSin, float shelfCos) {
     return;
   }
   enabled_ = 1;
-  const float a = std::exp2(boost / 128.0f);
+  const float a = dsp::exp2(boost / 128.0f);
   const float beta = std::sqrt(2.0f * a) * shelfSin;
   const float c = shelfCos;
   const float a0 = (a + 1.0f) + (a - 1.0f) * c + beta;

@@ -36,11 +36,11 @@ void Compressor::updateParameters(const float* p) {
   lookahead_ = std::clamp(dsp::roundInt(p[patch::kCompLookahead] * 44.099998f), 0, kLookLength - 1);
   const float threshold = 8.0f * dsp::expo10(p[patch::kCompThreshold] / 128.0f);
   invThreshold_ = 1.0f / threshold;
-  outGain_ = std::exp2((p[patch::kCompGain] - 64.0f) / 16.0f);
+  outGain_ = dsp::exp2((p[patch::kCompGain] - 64.0f) / 16.0f);
   if (dsp::roundInt(p[patch::kCompAutoGain]) == 0) outGain_ *= threshold;
   ratio_ = p[patch::kCompRatio] / 128.0f;
-  attack_ = std::exp2(-12.0f * p[patch::kCompAttack] / 128.0f);
-  release_ = std::exp2(-16.0f * p[patch::kCompRelease] / 128.0f);
+  attack_ = dsp::exp2(-12.0f * p[patch::kCompAttack] / 128.0f);
+  release_ = dsp::exp2(-16.0f * p[patch::kCompRelease] / 128.0f);
 }
 
 float Compressor::resum(const float* ring) {

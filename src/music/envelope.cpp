@@ -6,10 +6,10 @@
 #include "music/patch_layout.h"
 
 void Envelope::updateParameters(const float* p) {
-  attackStep = std::exp2(7.0f - 0.09375f * p[patch::kEnvAttack]);
+  attackStep = dsp::exp2(7.0f - 0.09375f * p[patch::kEnvAttack]);
   decayFactor = 1.0f - dsp::expo11(1.0f - p[patch::kEnvDecay] / 128.0f);
   sustainLevel = p[patch::kEnvSustain];
-  sustainFactor = std::exp2(0.0019375f * (p[patch::kEnvSustainTime] - 64.0f));
+  sustainFactor = dsp::exp2(0.0019375f * (p[patch::kEnvSustainTime] - 64.0f));
   releaseFactor = 1.0f - dsp::expo11(1.0f - p[patch::kEnvRelease] / 128.0f);
   amplify = p[patch::kEnvAmplify] / 128.0f;
 }

@@ -27,7 +27,7 @@ void Oscillator::updateParameters(const float* p, const RateConstants& rc) {
 
 void Oscillator::updateIncrement(const RateConstants& rc) {
   noiseFreq = dsp::expo10((offset + 64.0f) / 128.0f) * rc.rateScale;
-  const float inc = std::exp2((pitch + offset - 60.0f) / 12.0f) * rc.pitchBase;
+  const float inc = dsp::exp2((pitch + offset - 60.0f) / 12.0f) * rc.pitchBase;
   // Below 512 the band-limited shapes would divide by a zero step; above 2^31 is past Nyquist.
   if (!(inc >= static_cast<float>(kMinIncrement))) {
     increment = kMinIncrement;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +96,12 @@ bool makeTemporaryFile(const std::string& stem, const std::string& extension, st
   close(fd);
   *path = pattern;
   return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
 }
 
 }  // namespace platform

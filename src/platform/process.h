@@ -1,5 +1,6 @@
 // The process and its helpers: starting a helper program (ffmpeg) with a pipe to its standard
-// input, no shell involved; the process id, temporary files, whether stderr is a terminal.
+// input, no shell involved; the process id, temporary files, replacing a file by another,
+// whether stderr is a terminal.
 // Main thread. Writing to a program that has exited reports failure instead of raising SIGPIPE.
 #pragma once
 #include <cstddef>
@@ -26,9 +27,12 @@ bool stderrIsTerminal();
 // This process's id (makes temporary names unique among concurrent runs).
 int processId();
 // Creates a fresh, empty file named `stem` + six random characters + `extension` in the
-// temporary folder (TMPDIR, else /tmp) and puts its path in *path. False (with *error) when
+// temporary folder (TMPDIR, else /tmp; on Windows the one GetTempPath names) and puts its path in *path. False (with *error) when
 // none can be made.
 bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
                        std::string* error);
+// Renames `from` to `to`, replacing a file already there (as POSIX rename does; the Windows C
+// runtime's rename refuses). False, with the reason in *error, when it could not.
+bool replaceFile(const std::string& from, const std::string& to, std::string* error);
 
 }  // namespace platform

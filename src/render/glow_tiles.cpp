@@ -38,15 +38,15 @@ int findGlowTiles(const std::uint32_t* pixels, int width, int height, int tile, 
   int neededCount = 0;
   for (int ty = 0; ty < rows; ++ty) {
     for (int tx = 0; tx < columns; ++tx) {
-      bool near = false;
-      for (int y = std::max(0, ty - spreadY); y <= std::min(rows - 1, ty + spreadY) && !near; ++y)
+      bool nearLit = false;
+      for (int y = std::max(0, ty - spreadY); y <= std::min(rows - 1, ty + spreadY) && !nearLit; ++y)
         for (int x = std::max(0, tx - spreadX); x <= std::min(columns - 1, tx + spreadX); ++x)
           if (lit[y * columns + x]) {
-            near = true;
+            nearLit = true;
             break;
           }
-      needed[ty * columns + tx] = near;
-      neededCount += near;
+      needed[ty * columns + tx] = nearLit;
+      neededCount += nearLit;
     }
   }
   return neededCount;

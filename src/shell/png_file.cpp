@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/process.h"
+
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -19,8 +21,9 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
     std::remove(temp.c_str());
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+  std::string why;
+  if (!platform::replaceFile(temp, path, &why)) {
+    if (error) *error = "cannot write " + path + ": " + why;
     std::remove(temp.c_str());
     return false;
   }

@@ -1,4 +1,4 @@
-// Writing RGB pictures as PNG files (libpng). Writes to a temporary name and renames, so a
+// Writing RGB pictures as PNG files (libpng on Linux, stb on Windows). Writes to a temporary name and renames, so a
 // failed write leaves nothing under the final name.
 #pragma once
 #include <cstdint>

@@ -1,7 +1,5 @@
-// Offline song rendering into a WAV file (libsndfile).
+// Offline song rendering into a WAV file.
 #include "shell/render_audio.h"
-
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "music/song_image.h"
 #include "music/synth.h"
 #include "platform/process.h"
+#include "shell/wav_file.h"
 
 namespace {
 void showProgress(bool terminal, int percent, int* lastShown) {
@@ -52,12 +51,9 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   player->skipFrames(first);
 
   std::string temporary = path + ".part" + std::to_string(platform::processId());
-  SF_INFO info{};
-  info.samplerate = int(kMusicSampleRate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) return fail(error, "cannot write '" + path + "': " + sf_strerror(nullptr));
+  WavWriter file;
+  std::string failure, why;
+  if (!file.open(temporary, int(kMusicSampleRate), 2, &why)) return fail(error, "cannot write '" + path + "': " + why);
 
   constexpr std::uint32_t kChunk = 4096;
   std::vector<float> frames(2 * kChunk);
@@ -65,20 +61,19 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   bool terminal = platform::stderrIsTerminal();
   int shown = -1;
   std::uint64_t total = last - first;
-  std::string failure;
   for (std::uint64_t done = 0; done < total;) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(kChunk, total - done));
     player->render(frames.data(), n);
     convertSamples(frames.data(), samples.data(), std::size_t(n) * 2);
-    if (sf_writef_short(file, samples.data(), sf_count_t(n)) != sf_count_t(n)) {
-      failure = "cannot write '" + path + "': " + sf_strerror(file);
+    if (!file.write(samples.data(), n, &why)) {
+      failure = "cannot write '" + path + "': " + why;
       break;
     }
     done += n;
     showProgress(terminal, int(done * 100 / total), &shown);
   }
-  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
+  if (!file.close(&why) && failure.empty()) failure = "cannot write '" + path + "': " + why;
+  if (failure.empty() && !platform::replaceFile(temporary, path, &why)) failure = "cannot write '" + path + "': " + why;
   if (failure.empty()) return true;
   std::remove(temporary.c_str());
   return fail(error, failure);

@@ -1,8 +1,6 @@
 // --say: the singer on channel 15 sings a phoneme text; the notes come from the text cursor's
-// own pacing (speech/sung_text.h). Main thread; libsndfile writes the WAV.
+// own pacing (speech/sung_text.h). Main thread.
 #include "shell/render_say.h"
-
-#include <sndfile.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "music/song_image.h"
 #include "music/synth.h"
 #include "platform/process.h"
+#include "shell/wav_file.h"
 #include "speech/singer_patch.h"
 #include "speech/sung_text.h"
 
@@ -67,22 +66,14 @@ bool renderSungTextFile(SongBytes song, const std::string& path, const std::stri
   convertSamples(frames.data(), samples.data(), frames.size());
 
   const std::string temporary = path + ".part" + std::to_string(platform::processId());
-  SF_INFO info{};
-  info.samplerate = int(kMusicSampleRate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    if (error) *error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+  WavWriter file;
+  std::string why;
+  if (!file.open(temporary, int(kMusicSampleRate), 2, &why) || !file.write(samples.data(), samples.size() / 2, &why) ||
+      !file.close(&why) || !platform::replaceFile(temporary, path, &why)) {
+    file.close(nullptr);  // a file still open cannot be removed on Windows
+    std::remove(temporary.c_str());
+    if (error) *error = "cannot write '" + path + "': " + why;
     return false;
   }
-  const sf_count_t count = sf_count_t(samples.size() / 2);
-  std::string failure;
-  if (sf_writef_short(file, samples.data(), count) != count) failure = "cannot write '" + path + "': " + sf_strerror(file);
-  if (sf_close(file) != 0 && failure.empty()) failure = "cannot write '" + path + "'";
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = "cannot write '" + path + "'";
-  if (failure.empty()) return true;
-  std::remove(temporary.c_str());
-  if (error) *error = failure;
-  return false;
+  return true;
 }

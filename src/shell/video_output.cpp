@@ -124,8 +124,9 @@ bool renderVideo(ShowState& state, const VideoRequest& request, std::string* err
     return false;
   }
   std::remove(log.c_str());
-  if (std::rename(temp.c_str(), request.path.c_str()) != 0) {
-    if (error) *error = "cannot write " + request.path + ": " + std::strerror(errno);
+  std::string why;
+  if (!platform::replaceFile(temp, request.path, &why)) {
+    if (error) *error = "cannot write " + request.path + ": " + why;
     std::remove(temp.c_str());
     return false;
   }

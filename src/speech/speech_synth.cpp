@@ -19,7 +19,7 @@ const char kEmptyText[] = "";
 constexpr int kMaxLengthFactor = 99;
 
 // Logarithmic amplitude to linear gain: 70 is unity, every 6 units double.
-float amplitudeGain(float a) { return std::exp2((a - 70.0f) / 6.0f); }
+float amplitudeGain(float a) { return dsp::exp2((a - 70.0f) / 6.0f); }
 
 bool isMark(char c) { return c == '\0' || c == '!' || c == '_'; }
 
@@ -80,7 +80,7 @@ void SpeechSynth::controller(int number, int value) {
       selectText(state_.texts[value]);
     }
   } else if (number == 5) {
-    state_.formantScale = std::exp2((float(value) - 64.0f) / 128.0f);
+    state_.formantScale = dsp::exp2((float(value) - 64.0f) / 128.0f);
   }
 }
 

@@ -1,8 +1,6 @@
 // Test helpers for the synthesizer: a tiny patch-bank builder, message buffers, offline render
-// and measurements on the rendered audio (FFT peak with FFTW, block levels). Test thread only.
+// and measurements on the rendered audio (FFT peak, block levels). Test thread only.
 #pragma once
-#include <fftw3.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "music/patch_layout.h"
 #include "music/song_image_writer.h"
 #include "music/synth.h"
+#include "support/real_spectrum.h"
 
 namespace kit {
 
@@ -101,12 +100,9 @@ inline std::vector<double> spectrum(const std::vector<float>& x) {
   const int n = static_cast<int>(x.size());
   std::vector<float> in(x.size());
   for (int i = 0; i < n; ++i) in[i] = x[i] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
-  std::vector<fftwf_complex> out(static_cast<std::size_t>(n / 2 + 1));
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
-  fftwf_execute(plan);
-  fftwf_destroy_plan(plan);
+  const std::vector<std::complex<float>> out = testfft::realSpectrum(in);
   std::vector<double> mag(out.size());
-  for (std::size_t k = 0; k < out.size(); ++k) mag[k] = std::hypot(out[k][0], out[k][1]);
+  for (std::size_t k = 0; k < out.size(); ++k) mag[k] = std::hypot(out[k].real(), out[k].imag());
   return mag;
 }
 

@@ -1,4 +1,4 @@
-// Performance counter on CLOCK_MONOTONIC, in nanoseconds.
+// Performance counter on CLOCK_MONOTONIC, in nanoseconds (Linux and other POSIX systems).
 #include "platform/clock.h"
 
 #include <ctime>

@@ -1,0 +1,171 @@
+// Helper programs on Windows: CreateProcess with a pipe to the child's standard input (ffmpeg.exe
+// found on PATH); process id, temporary files and file replacement over Win32. Main thread.
+// Limit: arguments are quoted by the usual command-line rules.
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace platform {
+namespace {
+std::map<int, HANDLE> processes;  // pid -> process handle, until finishChild
+std::map<int, HANDLE> pipes;      // pid -> write end of the child's stdin
+
+// One argument quoted so that the child's command-line parser gives it back unchanged.
+std::string quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') out.append(backslashes * 2 + 1, '\\');
+    else out.append(backslashes, '\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, '\\');
+  out.push_back('"');
+  return out;
+}
+
+// argv[0] on PATH, with ".exe" when it has no extension of its own.
+std::string findProgram(const std::string& name) {
+  char found[MAX_PATH];
+  if (SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0) return found;
+  return "";
+}
+}  // namespace
+
+bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
+                        ChildProcess* child, std::string* error) {
+  if (argv.empty()) return false;
+  const std::string program = findProgram(argv[0]);
+  if (program.empty()) {
+    if (error) *error = "cannot find the program '" + argv[0] + "' (is it installed?)";
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20)) {
+    if (error) *error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);  // only the read end goes to the child
+  HANDLE log = INVALID_HANDLE_VALUE;
+  if (!logPath.empty())
+    log = CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = readEnd;
+  start.hStdOutput = log != INVALID_HANDLE_VALUE ? log : GetStdHandle(STD_OUTPUT_HANDLE);
+  start.hStdError = log != INVALID_HANDLE_VALUE ? log : GetStdHandle(STD_ERROR_HANDLE);
+  std::string commandLine;
+  for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + quoted(a);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &start, &info);
+  const DWORD why = GetLastError();
+  CloseHandle(readEnd);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+  if (!started) {
+    CloseHandle(writeEnd);
+    if (error) *error = "cannot start '" + argv[0] + "' (error " + std::to_string(why) + ")";
+    return false;
+  }
+  CloseHandle(info.hThread);
+  const int pid = int(info.dwProcessId);
+  processes[pid] = info.hProcess;
+  pipes[pid] = writeEnd;
+  child->pid = pid;
+  child->stdinFd = pid;  // the pipe is found by the pid
+  return true;
+}
+
+bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
+  auto it = pipes.find(child.pid);
+  if (it == pipes.end()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = DWORD(size > (1u << 30) ? (1u << 30) : size);
+    if (!WriteFile(it->second, p, chunk, &written, nullptr)) return false;  // the child has gone away
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+int finishChild(ChildProcess& child) {
+  auto pipe = pipes.find(child.pid);
+  if (pipe != pipes.end()) {
+    CloseHandle(pipe->second);
+    pipes.erase(pipe);
+  }
+  child.stdinFd = -1;
+  auto process = processes.find(child.pid);
+  if (process == processes.end()) return -1;
+  WaitForSingleObject(process->second, INFINITE);
+  DWORD code = 0;
+  const bool known = GetExitCodeProcess(process->second, &code) != FALSE;
+  CloseHandle(process->second);
+  processes.erase(process);
+  child.pid = -1;
+  return known ? int(code) : -1;
+}
+
+bool stderrIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+int processId() { return int(GetCurrentProcessId()); }
+
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error) {
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) {
+    if (error) *error = "cannot find the temporary folder (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  std::uint64_t seed = std::uint64_t(counter.QuadPart) ^ (std::uint64_t(GetCurrentProcessId()) << 32);
+  DWORD why = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = std::string(folder) + stem;
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // one LCG step per letter
+      name.push_back(kLetters[(seed >> 33) % 36]);
+    }
+    name += extension;
+    // CREATE_NEW fails when the name exists: the file is ours alone.
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      *path = name;
+      return true;
+    }
+    why = GetLastError();
+    if (why != ERROR_FILE_EXISTS) break;
+  }
+  if (error) *error = "cannot make a temporary file in " + std::string(folder) + " (error " + std::to_string(why) + ")";
+  return false;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
+  if (error) *error = "MoveFileEx failed (error " + std::to_string(GetLastError()) + ")";
+  return false;
+}
+
+}  // namespace platform
