@@ -377,7 +377,10 @@ TEST_F(SongClock, TabStopsTheSongAndTheClockGoesOnWithoutAJump) {
 
 TEST_F(SongClock, StartingLaterRunsTheSynthesizerForward) {
   music_.restart(2.0);
-  EXPECT_GE(music_.player().samplePosition(), 88200u);
+  lockAudio();  // the feeder renders the player meanwhile
+  std::uint64_t position = music_.player().samplePosition();
+  unlockAudio();
+  EXPECT_GE(position, 88200u);
   double clock = double(music_.playPosition()) / 176400.0;
   EXPECT_GT(clock, 2.0 - 0.4);
   EXPECT_LT(clock, 2.0 + 0.05);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,65 @@ TEST(RenderAudio, AFailedWriteExitsNonZeroAndLeavesNothing) {
   EXPECT_NE(out.find("cannot write '/nonexistent-vextal-dir/x.wav'"), std::string::npos) << out;
   EXPECT_FALSE(exists("/nonexistent-vextal-dir/x.wav"));
   EXPECT_EQ(run("--render-audio x.wav --start 5 --end 4", &out), 2);
+}
+
+TEST(RenderAudio, ALaterStartGivesTheSameSamplesAsARenderFromTheStart) {
+  std::string dir = ::testing::TempDir();
+  std::string whole = dir + "vextal_whole.wav", span = dir + "vextal_later.wav";
+  // The whole mix, and one with a channel muted (its snapshots are of that mix).
+  std::vector<std::vector<short>> mixes;
+  for (const char* mix : {"", " --mute 2"}) {
+    std::string out;
+    ASSERT_EQ(run("--render-audio '" + whole + "' --end 5" + mix, &out), 0) << out;
+    std::vector<short> reference = samples(whole);
+    ASSERT_EQ(reference.size(), 5u * 44100 * 2);
+    mixes.push_back(reference);
+    // The first time runs forward from the start (keeping snapshots), the second from a snapshot.
+    for (int time = 0; time < 2; ++time) {
+      ASSERT_EQ(run("--render-audio '" + span + "' --start 3.3 --end 5" + mix, &out), 0) << out;
+      std::vector<short> got = samples(span);
+      ASSERT_EQ(got.size(), reference.size() - std::size_t(3.3 * 44100) * 2);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + std::size_t(3.3 * 44100) * 2))
+          << "run " << time << mix;
+    }
+  }
+  EXPECT_FALSE(mixes[0] == mixes[1]) << "the muted channel sounds in the span";
+  std::remove(whole.c_str());
+  std::remove(span.c_str());
+}
+
+TEST(SongOption, ASongSourcePlaysAndItsErrorsAreUsageErrors) {
+  std::string dir = ::testing::TempDir();
+  std::ifstream in(std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song", std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string good = dir + "vextal_source.song", broken = dir + "vextal_broken.song";
+  std::ofstream(good, std::ios::binary) << source;
+  std::ofstream(broken, std::ios::binary) << source.substr(0, source.find('\n', source.find('\n') + 1) + 1)
+                                          << "this is not a statement 12 ]\n"
+                                          << source.substr(source.find('\n', source.find('\n') + 1) + 1);
+  std::string fromSource = dir + "vextal_from_source.wav", builtIn = dir + "vextal_built_in.wav";
+  std::string out;
+  ASSERT_EQ(run("--song '" + good + "' --render-audio '" + fromSource + "' --end 1", &out), 0) << out;
+  ASSERT_EQ(run("--render-audio '" + builtIn + "' --end 1", &out), 0) << out;
+  EXPECT_EQ(samples(fromSource), samples(builtIn)) << "the source is the built-in song's";
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--song '" + broken + "' --render-audio '" + fromSource + ".broken'", 2, broken + ":3:1: "},
+      {"--song '" + broken + "' --windowed", 2, broken + ":3:1: "},
+      {"--song '" + builtIn + "' --watch --windowed", 1, "song image"},  // binary: a (corrupt) image
+      {"--watch --windowed", 2, "--watch goes with --song"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args, &out), c.status) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_FALSE(exists(fromSource + ".broken"));
+  for (const std::string& f : {good, broken, fromSource, builtIn}) std::remove(f.c_str());
 }
 
 // The song's first two seconds hold the pad (channel 2), the arpeggio (4) and the swell (9).

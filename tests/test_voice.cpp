@@ -378,6 +378,24 @@ TEST(Distortion, CrusherClampsALoudInput) {
   EXPECT_FLOAT_EQ(x[3], 0.0f);
 }
 
+TEST(Oscillator, PhaseModulationRemainderIsTheLibraryRemainder) {
+  // The sine of the phase modulation takes its remainder by 2*pi with exact subtractions below
+  // 4 * 2*pi; every float there (and the edges, negatives, far values, NaN) must match std::fmod.
+  std::vector<float> xs = {0.0f, -0.0f, dsp::kTwoPi, 2.0f * dsp::kTwoPi, 4.0f * dsp::kTwoPi, -dsp::kTwoPi, 1e9f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (float x = 1e-3f; x < 5.0f * dsp::kTwoPi; x = std::nextafter(x, 100.0f) + x * 1e-5f) {
+    xs.push_back(x);
+    xs.push_back(-x);
+  }
+  for (float x : xs) {
+    const float want = std::fmod(x, dsp::kTwoPi), got = dsp::fmodTwoPi(x);
+    std::uint32_t a, b;
+    std::memcpy(&a, &want, 4);
+    std::memcpy(&b, &got, 4);
+    ASSERT_EQ(a, b) << x;
+  }
+}
+
 TEST(Distortion, OverdriveAndClipOnABlockEqualTheOneValueFormulas) {
   // The block runs eight values at a time with both branches of the arctangent; every value must
   // equal the formula applied to it alone: around the branch point 1, far out, zeros of both

@@ -60,8 +60,20 @@ inline float sinPoly(float y) {
 
 // Sine of any argument. A negative remainder is moved up by 2*pi so that the fold below always
 // sees [0, 2*pi); passed through unchanged it would reach the polynomial far outside its range.
+// std::fmod(x, kTwoPi), with the common case 0 <= x < 4 * 2*pi done as one or two subtractions,
+// which are exact there (each operand lies within a factor of two of the other), so the result
+// is bit for bit the library's.
+inline float fmodTwoPi(float x) {
+  if (x >= 0.0f && x < 4.0f * kTwoPi) {
+    if (x >= 2.0f * kTwoPi) x -= 2.0f * kTwoPi;
+    if (x >= kTwoPi) x -= kTwoPi;
+    return x;
+  }
+  return std::fmod(x, kTwoPi);
+}
+
 inline float sinApprox(float x) {
-  float r = std::fmod(x, kTwoPi);
+  float r = fmodTwoPi(x);
   if (r < 0.0f) r += kTwoPi;
   float y;
   if (r <= 0.5f * kPi) {
@@ -98,13 +110,14 @@ inline float noiseSample(std::uint32_t seed) {
 // True when none of the n floats is infinite or NaN (reads the exponent bits, so the loop runs on
 // vectors; it never raises a floating-point flag).
 inline bool allFinite(const float* b, int n) {
-  std::uint32_t bad = 0;
+  // An exponent of all ones (infinity, NaN) plus one carries into bit 31; no other does.
+  std::uint32_t carry = 0;
   for (int i = 0; i < n; ++i) {
     std::uint32_t u;
     std::memcpy(&u, b + i, sizeof u);
-    bad |= (u & 0x7F800000u) == 0x7F800000u;
+    carry |= (u & 0x7F800000u) + 0x00800000u;
   }
-  return bad == 0;
+  return (carry & 0x80000000u) == 0;
 }
 
 // Round to nearest, ties to even, to a 64-bit integer, then wrap to 32 bits: 2^32 becomes 0,

@@ -22,7 +22,7 @@ struct DcBlocker {
     dcBlockStep(x, previousIn, previousOut, pole);
     return x;
   }
-  void processMono(float* buffer, int n, float pole) {
+  void processMono(float* __restrict buffer, int n, float pole) {
     for (int i = 0; i < n; ++i) buffer[i] = step(buffer[i], pole);
   }
 };
@@ -30,7 +30,7 @@ struct DcBlocker {
 struct StereoDcBlocker {
   DcBlocker side[2];
   void reset() { side[0].reset(); side[1].reset(); }
-  void process(float* frames, int n, float pole) {
+  void process(float* __restrict frames, int n, float pole) {
     for (int i = 0; i < n; ++i) {
       frames[2 * i] = side[0].step(frames[2 * i], pole);
       frames[2 * i + 1] = side[1].step(frames[2 * i + 1], pole);

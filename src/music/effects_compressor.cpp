@@ -49,7 +49,7 @@ float Compressor::resum(const float* ring) {
   return static_cast<float>(sum);
 }
 
-void Compressor::detect(const float* lr, int frames) {
+void Compressor::detect(const float* __restrict lr, int frames) {
   const float eps = dsp::kEpsilon;
   switch (mode_ & (kRms | kSeparate)) {
     case 0:  // peak of the mean
@@ -102,7 +102,7 @@ void Compressor::detect(const float* lr, int frames) {
   }
 }
 
-void Compressor::applyGain(float* lr, int frames) {
+void Compressor::applyGain(float* __restrict lr, int frames) {
   // Both sides in one pass (their gain recurrences overlap); each side's steps as on its own.
   std::int32_t pos = lookPos_;
   float gain[2] = {gainLeft_, gainRight_};

@@ -51,7 +51,7 @@ class ModDelay {
   std::int32_t delayRight() const { return delayRight_; }
 
   // Chorus: replaces each interleaved stereo frame with the dry/wet mix; skipped when bypassed.
-  void processInPlace(float* lr, int frames) {
+  void processInPlace(float* __restrict lr, int frames) {
     if (bypassed()) return;
     for (int i = 0; i < frames; ++i) {
       float outL, outR;
@@ -63,7 +63,7 @@ class ModDelay {
 
   // Global delay: feeds a mono send to both sides, fully wet, and adds the result to interleaved
   // stereo; skipped when bypassed.
-  void addFromMono(const float* in, float* lr, int frames) {
+  void addFromMono(const float* __restrict in, float* __restrict lr, int frames) {
     if (bypassed()) return;
     for (int i = 0; i < frames; ++i) {
       const float x = in[i] + dsp::kEpsilon;

@@ -13,18 +13,20 @@ namespace {
 constexpr float kBase[6] = {0.96638459f, 0.95818639f, 0.95378393f, 0.95093316f,
                             0.99426007f, 0.99804473f};
 
-// One side: the four combs, two all-passes and the high pass, sharing the lines in `lines`.
+// One side: the four combs, two all-passes and the high pass, sharing the lines in `lines`. The
+// positions and states are copies the block loop keeps in registers (the line stores cannot
+// reach them), written back after the block.
 struct Side {
   float* comb[4];
   float* allPass[2];
   const int* combLength;
   const int* allPassLength;
-  std::int32_t* pos;  // six positions
-  float* combState;   // four states
-  float* highPass;
+  std::int32_t pos[6];
+  float combState[4];
+  float highPass;
 };
 
-inline float runSide(const Side& s, const float* coef, float damping, float lowCut, float m) {
+inline float runSide(Side& s, const float* coef, float damping, float lowCut, float m) {
   float sum = 0.0f;
   for (int k = 0; k < 4; ++k) {
     const float in = (k & 1) ? -m : m;
@@ -46,8 +48,8 @@ inline float runSide(const Side& s, const float* coef, float damping, float lowC
     line[p] = w;
     if (++p == s.allPassLength[k]) p = 0;
   }
-  *s.highPass += (y - *s.highPass) * lowCut;
-  return y - *s.highPass;
+  s.highPass += (y - s.highPass) * lowCut;
+  return y - s.highPass;
 }
 }  // namespace
 
@@ -70,7 +72,7 @@ void Reverb::updateParameters(const float* g, float rateScale) {
   inputGain_ = g[patch::kReverbGain] / 128.0f;
 }
 
-void Reverb::addFromMono(const float* send, float* lr, int frames) {
+void Reverb::addFromMono(const float* __restrict send, float* __restrict lr, int frames) {
   float* line = lines_;
   Side left, right;
   left.combLength = kCombLeft;
@@ -93,21 +95,37 @@ void Reverb::addFromMono(const float* send, float* lr, int frames) {
     right.allPass[k] = line;
     line += kAllPassRight[k];
   }
-  left.pos = pos_;
-  right.pos = pos_ + 6;
-  left.combState = combState_;
-  right.combState = combState_ + 4;
-  left.highPass = &highPass_[0];
-  right.highPass = &highPass_[1];
+  for (int k = 0; k < 6; ++k) {
+    left.pos[k] = pos_[k];
+    right.pos[k] = pos_[6 + k];
+  }
+  for (int k = 0; k < 4; ++k) {
+    left.combState[k] = combState_[k];
+    right.combState[k] = combState_[4 + k];
+  }
+  left.highPass = highPass_[0];
+  right.highPass = highPass_[1];
+  float coef[6];
+  for (int k = 0; k < 6; ++k) coef[k] = coef_[k];
+  const float inputGain = inputGain_, damping = damping_, lowCut = lowCut_;
 
   // The flag is thread-local and sticky: clear it so only this block's arithmetic counts.
   std::feclearexcept(FE_UNDERFLOW);
-  for (int i = 0; i < frames; ++i) {
-    const float m = send[i] * inputGain_ + dsp::kEpsilon;
-    lr[2 * i] += runSide(left, coef_, damping_, lowCut_, m);
-    lr[2 * i + 1] += runSide(right, coef_, damping_, lowCut_, m);
-  }
+  // One side at a time: each side's states and positions then fit in registers.
+  for (int i = 0; i < frames; ++i) lr[2 * i] += runSide(left, coef, damping, lowCut, send[i] * inputGain + dsp::kEpsilon);
+  for (int i = 0; i < frames; ++i)
+    lr[2 * i + 1] += runSide(right, coef, damping, lowCut, send[i] * inputGain + dsp::kEpsilon);
   const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
+  for (int k = 0; k < 6; ++k) {
+    pos_[k] = left.pos[k];
+    pos_[6 + k] = right.pos[k];
+  }
+  for (int k = 0; k < 4; ++k) {
+    combState_[k] = left.combState[k];
+    combState_[4 + k] = right.combState[k];
+  }
+  highPass_[0] = left.highPass;
+  highPass_[1] = right.highPass;
   if (underflowed) {
     clearState();
     ++clearCount_;

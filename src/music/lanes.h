@@ -81,7 +81,8 @@ inline Lanes clampBelow(const Lanes& x, const Lanes& lo) {
 // lanes[kLanes * i]), four frames at a time through 4 x 4 transposes. Unused rows may point at a
 // spare block of n floats (read as input, written as output).
 namespace lanes_detail {
-// __builtin_shufflevector (constant lane numbers) is what GCC 12 and Clang both have.
+// __builtin_shufflevector (GCC 12 and clang alike; clang has no __builtin_shuffle): indices 0-3
+// pick from the first vector, 4-7 from the second.
 inline void transpose4(Lanes::Quad& a, Lanes::Quad& b, Lanes::Quad& c, Lanes::Quad& d) {
   const Lanes::Quad t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
   const Lanes::Quad t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);

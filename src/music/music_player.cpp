@@ -18,6 +18,103 @@ void MusicPlayer::attach(const SongImage* image, Synth* synth) {
   ready.store(1);
 }
 
+namespace {
+// A list of events as the cursor reads it: event i's delta and its values, in any list kind.
+struct ListView {
+  std::uint32_t count = 0;
+  int planes = 0;
+  const EventList* list = nullptr;
+  const TempoTrack* tempo = nullptr;
+  std::uint32_t delta(std::uint32_t i) const { return list ? list->delta(i) : tempo->delta(i); }
+  bool sameEvent(const ListView& o, std::uint32_t i) const {
+    if (delta(i) != o.delta(i)) return false;
+    if (tempo) {
+      if (tempo->tempo(i) != o.tempo->tempo(i)) return false;
+      for (int p = 0; p < 3; ++p)
+        if (tempo->signature(p, i) != o.tempo->signature(p, i)) return false;
+      return true;
+    }
+    for (int p = 0; p < planes; ++p)
+      if (list->value(p, i) != o.list->value(p, i)) return false;
+    return true;
+  }
+};
+
+ListView viewOf(const EventList& list, int planes) { return {list.count, planes, &list, nullptr}; }
+ListView viewOf(const TempoTrack& track) { return {track.count, 0, nullptr, &track}; }
+
+// A cursor at `index` whose next event is due at `next` (for an exhausted list: the tick of its
+// last event, or 0) moves from list `a` to list `b`. It holds when every event before the cursor
+// is the same; when the event at the cursor differs (or one list ends there), its new tick must
+// not come before the player's next step `nextStep`, and *next becomes that tick. False: the
+// cursor cannot move.
+bool moveCursor(const ListView& a, const ListView& b, std::uint32_t index, std::uint64_t* next,
+                std::uint64_t nextStep) {
+  std::uint32_t common = std::min(a.count, b.count);
+  std::uint32_t k = 0;
+  while (k < common && a.sameEvent(b, k)) ++k;
+  if (k == a.count && k == b.count) return true;  // the same list
+  if (k > index) return true;                     // the first difference lies beyond the cursor
+  if (k < index) return false;                    // an event already delivered changed
+  if (k < b.count && k < a.count && a.delta(k) == b.delta(k)) return true;  // only its values
+  if (k >= b.count) return true;  // the new list ends at the cursor: nothing more to deliver
+  std::uint64_t before = k == 0 ? 0 : (k < a.count ? *next - a.delta(k) : *next);
+  std::uint64_t tick = before + b.delta(k);
+  if (tick < nextStep) return false;
+  *next = tick;
+  return true;
+}
+}  // namespace
+
+bool MusicPlayer::moveTo(const SongImage* image) {
+  if (!image_ || !image || image->ticksPerQuarter != image_->ticksPerQuarter) return false;
+  // A finished song has no next step to wait for: nothing added to it can be scheduled.
+  std::uint64_t nextStep = nextTick_;
+  std::uint64_t tempoNext = tempoNext_;
+  if (!moveCursor(viewOf(image_->tempo), viewOf(image->tempo), tempoIndex_, &tempoNext, nextStep)) return false;
+  std::uint64_t next[kSongChannels][kListsPerChannel];
+  for (int c = 0; c < kSongChannels; ++c) {
+    for (int l = 0; l < kListsPerChannel; ++l) {
+      const Stream& s = streams_[c][l];
+      EventList none;
+      const EventList& a = image_->channels[c].used ? image_->channels[c].lists[l] : none;
+      const EventList& b = image->channels[c].used ? image->channels[c].lists[l] : none;
+      next[c][l] = s.next;
+      if (!moveCursor(viewOf(a, songListValues(l)), viewOf(b, songListValues(l)), s.index, &next[c][l], nextStep))
+        return false;
+    }
+  }
+  tempoNext_ = tempoNext;
+  for (int c = 0; c < kSongChannels; ++c)
+    for (int l = 0; l < kListsPerChannel; ++l) streams_[c][l].next = next[c][l];
+  rebind(image);
+  return true;
+}
+
+void MusicPlayer::rebind(const SongImage* image) {
+  image_ = image;
+  for (int c = 0; c < kSongChannels; ++c)
+    for (int l = 0; l < kListsPerChannel; ++l)
+      streams_[c][l].list = image->channels[c].used ? image->channels[c].lists[l] : EventList();
+}
+
+void MusicPlayer::saveState(std::vector<std::uint8_t>* bytes) const {
+  bytes->resize(sizeof(MusicPlayer));
+  std::memcpy(bytes->data(), static_cast<const void*>(this), sizeof(MusicPlayer));
+}
+
+bool MusicPlayer::loadState(const std::uint8_t* bytes, std::size_t size, const SongImage* image, Synth* synth) {
+  if (size != sizeof(MusicPlayer) || !image) return false;
+  EventTap tap = tap_;
+  void* tapContext = tapContext_;
+  std::memcpy(static_cast<void*>(this), bytes, sizeof(MusicPlayer));
+  tap_ = tap;
+  tapContext_ = tapContext;
+  synth_ = synth;
+  rebind(image);
+  return true;
+}
+
 void MusicPlayer::initialise() {
   sampleDivisor_ = songSampleDivisor(image_->ticksPerQuarter);
   nextTick_ = kNever;

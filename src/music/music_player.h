@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/show_constants.h"
 #include "music/patch_layout.h"
@@ -20,6 +21,22 @@ constexpr std::size_t kEventBufferBytes = 256;  // one step's messages; flushed 
 
 enum MusicState : std::uint32_t { kStopped = 0, kSongEnded = 1, kPlaying = 2 };
 
+// An atomic word that copies by value, so that the player holding it stays a copyable value.
+// A copy reads the source once; copying is no synchronisation.
+template <class T>
+struct CopyableAtomic : std::atomic<T> {
+  using std::atomic<T>::atomic;
+  CopyableAtomic() = default;
+  CopyableAtomic(const CopyableAtomic& other) : std::atomic<T>(other.load()) {}
+  CopyableAtomic& operator=(const CopyableAtomic& other) {
+    this->store(other.load());
+    return *this;
+  }
+};
+
+// A copy of the player is a copy of its place in the song: bound to the same image, it plays on
+// exactly as the original would once it is given a copy of the original's synthesizer
+// (useSynth). Copies are made with the feeder kept out.
 class MusicPlayer {
  public:
   // Called with every message buffer handed to the synthesizer (0xFD-terminated, `size` bytes
@@ -44,6 +61,23 @@ class MusicPlayer {
   // The render callback's work: `frames` interleaved stereo frames into `buffer` (null: nothing).
   void render(float* buffer, std::uint32_t frames);
 
+  // Renders into `synth` from now on, taking it as it is (a copy of the synthesizer that went with
+  // this player's state), without initialising it.
+  void useSynth(Synth* synth) { synth_ = synth; }
+  // Carries the player's place over to `image`, an edit of the bound image (which must still be
+  // alive), so that it plays on as a player started in `image` would: true when the ticks per
+  // quarter and every event already delivered are the same, and no changed event falls before
+  // the player's next step (a later one is scheduled from the new image). False, changing
+  // nothing, otherwise.
+  bool moveTo(const SongImage* image);
+  // Binds another copy of the same image bytes, keeping the place in the song.
+  void rebind(const SongImage* image);
+  // The player's state as bytes for the snapshot cache (this build's layout), and back: loadState
+  // takes the place in the song from bytes of the same build, binds `image` (which must hold the
+  // same events so far) and `synth`, and keeps this player's event tap. False on another size.
+  void saveState(std::vector<std::uint8_t>* bytes) const;
+  bool loadState(const std::uint8_t* bytes, std::size_t size, const SongImage* image, Synth* synth);
+
   void setEventTap(EventTap tap, void* context) {
     tap_ = tap;
     tapContext_ = context;
@@ -52,8 +86,8 @@ class MusicPlayer {
   // effect sends; its note-offs and controllers still go out. Set before playing.
   std::uint32_t silencedChannels = 0;
 
-  std::atomic<std::uint32_t> ready{0};
-  std::atomic<std::uint32_t> state{kStopped};
+  CopyableAtomic<std::uint32_t> ready{0};
+  CopyableAtomic<std::uint32_t> state{kStopped};
 
   // Read-outs (feeder thread, or any thread while the feeder is kept out).
   std::uint64_t samplePosition() const { return samplePosition_; }  // frames since the restart

@@ -100,23 +100,26 @@ struct SawShape {
   }
 };
 
-template <bool Ring>
-void renderSaw(Oscillator& o, float* buf, int n) {
-  const SawShape s(o);
-  std::uint32_t ph = o.phase;
-  const std::uint32_t inc = o.increment;
+// ColourZero: the colour is 0, so no phase is ever below it (cases 0 and 2 only).
+template <bool Ring, bool ColourZero>
+void sawChunks(const SawShape& s, std::uint32_t& phase, std::uint32_t inc, float* buf, int n) {
+  std::uint32_t ph = phase;
   const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
+  const I4 none = {};
+  for (int i = 0; i + 4 <= n; i += 4) {
     const U4 p4 = ph + offsets;
-    const I4 below = p4 < s.cm, wrapped = p4 < inc, prevBelow = (p4 - inc) < s.cm;
+    const I4 wrapped = p4 < inc;
+    const I4 below = ColourZero ? none : p4 < s.cm, prevBelow = ColourZero ? none : (p4 - inc) < s.cm;
     const I4 rise = below & ~wrapped;                     // cases 1 and 5
     const I4 fall = ~below & ~(wrapped ^ prevBelow);      // cases 0 and 6
-    const I4 other = ~(rise | fall);
+    const I4 other = ColourZero ? wrapped : ~(rise | fall);
     const F4 x = ramp4(p4) - s.c;
     const F4 t = 2.0f * x - s.f;
-    F4 r = rise ? s.v + s.B * t : s.v + s.A * t;
-    if ((other[0] | other[1] | other[2] | other[3]) != 0) {
+    const F4 zero = {};
+    F4 r = ColourZero ? s.v + s.A * t : s.v + (rise ? zero + s.B : zero + s.A) * t;  // the slope picked first
+    std::uint64_t halves[2];
+    std::memcpy(halves, &other, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
       // Around the wrap and the colour: every case on every lane, each lane taking its own.
       const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
       const F4 wrapT = 1.0f + x - s.f, colourT = x - s.f;
@@ -132,7 +135,17 @@ void renderSaw(Oscillator& o, float* buf, int n) {
     apply4<Ring>(buf + i, r);
     ph += 4u * inc;
   }
-  for (; i < n; ++i) {
+  phase = ph;
+}
+
+template <bool Ring>
+void renderSaw(Oscillator& o, float* buf, int n) {
+  const SawShape s(o);
+  std::uint32_t ph = o.phase;
+  const std::uint32_t inc = o.increment;
+  if (s.cm == 0) sawChunks<Ring, true>(s, ph, inc, buf, n);
+  else sawChunks<Ring, false>(s, ph, inc, buf, n);
+  for (int i = n & ~3; i < n; ++i) {
     apply(buf[i], s.sample(ph, inc), Ring);
     ph += inc;
   }

@@ -17,6 +17,7 @@ class SpeechHook final : public SynthSpeech {
   void controlTick() override { speech_.controlTick(); }
   void process(float* frames, int n) override { speech_.process(frames, n); }
   const speech::SpeechSynth& synth() const { return speech_; }
+  void rebindTexts(const char* const* slots) { speech_.rebindTexts(slots); }
 
  private:
   speech::SpeechSynth speech_;

@@ -77,13 +77,13 @@ std::string Synth::checkPatchBank(const std::uint8_t* bank, std::size_t size) {
 }
 
 void Synth::setEffects(SynthEffects* effects) {
-  effects_ = effects ? effects : &showEffects_;
-  if (ready_) effects_->reset(rc_);
+  effects_ = effects;
+  if (ready_) effectsHook()->reset(rc_);
 }
 
 void Synth::setSpeech(SynthSpeech* speech) {
-  speech_ = speech ? speech : &showSpeech_;
-  if (ready_) speech_->reset(rc_);
+  speech_ = speech;
+  if (ready_) speechHook()->reset(rc_);
 }
 
 void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize, int sampleRate) {
@@ -114,18 +114,18 @@ void Synth::initialise(const std::uint8_t* patchBank, std::size_t patchBankSize,
   masterDc_.reset();
   masterEq_.reset();
   std::memset(master_, 0, sizeof master_);
-  effects_->reset(rc_);
-  speech_->reset(rc_);
+  effectsHook()->reset(rc_);
+  speechHook()->reset(rc_);
 }
 
 void Synth::setGlobals(const std::uint8_t* bytes) {
   if (bytes == nullptr) return;
   for (int i = 0; i < kGlobalParamCount; ++i) globalParams_[i] = static_cast<float>(bytes[i]);
-  effects_->setGlobals(globalParams_);
+  effectsHook()->setGlobals(globalParams_);
   masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
 }
 
-void Synth::setTexts(const char* const* slots) { speech_->setTexts(slots); }
+void Synth::setTexts(const char* const* slots) { speechHook()->setTexts(slots); }
 
 const std::uint8_t* Synth::programData(int program) const {
   if (program < 0 || program >= programCount_) return nullptr;
@@ -169,22 +169,22 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
   const bool speech = c == event::kSpeechChannel;
   switch (event::kindOf(status)) {
     case event::kindOf(event::kNoteOff):
-      if (speech) speech_->noteOff();
+      if (speech) speechHook()->noteOff();
       noteOff(c, d1);
       break;
     case event::kindOf(event::kNoteOn):
       if (d2 == 0) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         noteOff(c, d1);
       } else {
-        if (speech) speech_->noteOn(d1, d2);
+        if (speech) speechHook()->noteOn(d1, d2);
         noteOn(c, d1, d2);
       }
       break;
     case event::kindOf(event::kControlChange):
       if (d1 >= event::kFirstController && d1 <= event::kLastController) {
         channelState_[c][d1] = d2;
-        if (speech) speech_->controller(d1, d2);
+        if (speech) speechHook()->controller(d1, d2);
       } else if (d1 == event::kAllSoundOff) {
         for (int v = 0; v < kVoiceCount; ++v) {
           if (voiceChannel_[v] == c) {
@@ -194,7 +194,7 @@ void Synth::handleMessage(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
           }
         }
       } else if (d1 >= event::kAllNotesOff) {
-        if (speech) speech_->noteOff();
+        if (speech) speechHook()->noteOff();
         for (int v = 0; v < kVoiceCount; ++v)
           if (voiceChannel_[v] == c) voices_[v].release();
       }
@@ -358,9 +358,9 @@ void Synth::computeBlock() {
   }
   for (int c = 0; c < kChannelCount; ++c) {
     modulateChannel(c);
-    effects_->updateChannel(c, channelParams_[c]);
+    effectsHook()->updateChannel(c, channelParams_[c]);
   }
-  speech_->controlTick();
+  speechHook()->controlTick();
 
   const std::size_t stereoBytes = sizeof(float) * 2 * static_cast<std::size_t>(n);
   const std::size_t monoBytes = sizeof(float) * static_cast<std::size_t>(n);
@@ -402,36 +402,35 @@ void Synth::computeBlock() {
     float* frames[kChannelCount];
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
-      if (owned[c] == 0 || auxVoices[c] || effects_->readsBuses(c)) continue;
+      if (owned[c] == 0 || auxVoices[c] || effectsHook()->readsBuses(c)) continue;
       early[c] = true;
-      renderChannel(c, n);
-      if (c == event::kSpeechChannel) speech_->process(channelBuffers_[c], n);
+      renderChannel(c, n, auxVoices[c]);
+      if (c == event::kSpeechChannel) speechHook()->process(channelBuffers_[c], n);
       list[count] = c;
       frames[count++] = channelBuffers_[c];
     }
-    effects_->processChannels(list, frames, count, n, buses);
+    effectsHook()->processChannels(list, frames, count, n, buses);
   }
   for (int c = 0; c < kChannelCount; ++c) {
     if (owned[c] == 0) continue;
     float* frames = channelBuffers_[c];
     if (!early[c]) {
-      renderChannel(c, n);
-      if (c == event::kSpeechChannel) speech_->process(frames, n);
-      effects_->processChannel(c, frames, n, buses);
+      renderChannel(c, n, auxVoices[c]);
+      if (c == event::kSpeechChannel) speechHook()->process(frames, n);
+      effectsHook()->processChannel(c, frames, n, buses);
     }
     if (!dsp::allFinite(frames, 2 * n)) {
-      effects_->resetChannel(c);
+      effectsHook()->resetChannel(c);
       continue;
     }
-    effects_->distributeChannel(c, frames, n, buses);
+    effectsHook()->distributeChannel(c, frames, n, buses);
   }
 
-  effects_->processSends(buses, n);
-  masterDc_.process(master_, n, rc_.dcPole);
-  masterEq_.process(master_, n);
-  effects_->processMaster(master_, n);
+  effectsHook()->processSends(buses, n);
+  masterEq_.processAfter(masterDc_, rc_.dcPole, master_, n);
+  effectsHook()->processMaster(master_, n);
   if (!dsp::allFinite(master_, 2 * n)) {
-    effects_->resetMaster();
+    effectsHook()->resetMaster();
     masterDc_.reset();
     masterEq_.reset();
     masterEq_.setSettings(globalParams_[patch::kMasterLowCut], globalParams_[patch::kMasterHighCut]);
@@ -444,25 +443,75 @@ void Synth::computeBlock() {
 // with a state-variable filter, so that the slow ladder chains share as few groups as possible.
 void Synth::renderVoices(const int* list, int count, int n) {
   int sorted[kVoiceCount];
-  int size = 0;
-  for (int cost = 2; cost >= 0; --cost)
-    for (int i = 0; i < count; ++i)
-      if (voices_[list[i]].filterCost() == cost) sorted[size++] = list[i];
-  for (int first = 0; first < size; first += kLanes)
+  int size = 0, ladders = 0, svfs = 0;
+  bool secondFilter = false;
+  for (int cost = 2; cost >= 0; --cost) {
+    for (int i = 0; i < count; ++i) {
+      const Voice& vo = voices_[list[i]];
+      if (vo.filterCost() != cost) continue;
+      sorted[size++] = list[i];
+      ladders += cost == 2;
+      svfs += cost == 1;
+      secondFilter = secondFilter || vo.routing == 1 || vo.routing == 2;
+    }
+  }
+  int first = 0;
+  if (!secondFilter && ladders >= 1 && ladders <= kLanes && svfs >= 1) {
+    // The ladders (topped up with unfiltered voices) and up to eight state-variable voices (topped
+    // up likewise) run their filters in one loop; the rest in groups of eight.
+    const int plains = size - ladders - svfs;
+    const int plainsA = plains < kLanes - ladders ? plains : kLanes - ladders;
+    const int svfsB = svfs < kLanes ? svfs : kLanes;
+    const int plainsB = svfsB < kLanes ? (plains - plainsA < kLanes - svfsB ? plains - plainsA : kLanes - svfsB) : 0;
+    int groupA[kLanes], groupB[kLanes], rest[kVoiceCount];
+    int sizeA = 0, sizeB = 0, sizeRest = 0;
+    for (int i = 0; i < ladders; ++i) groupA[sizeA++] = sorted[i];
+    for (int i = 0; i < svfsB; ++i) groupB[sizeB++] = sorted[ladders + i];
+    for (int i = svfsB; i < svfs; ++i) rest[sizeRest++] = sorted[ladders + i];
+    const int* plain = sorted + ladders + svfs;
+    for (int i = 0; i < plains; ++i) {
+      if (i < plainsA) groupA[sizeA++] = plain[i];
+      else if (i < plainsA + plainsB) groupB[sizeB++] = plain[i];
+      else rest[sizeRest++] = plain[i];
+    }
+    renderVoicePair(groupA, sizeA, groupB, sizeB, n);
+    for (int i = 0; i < sizeRest; ++i) sorted[i] = rest[i];
+    size = sizeRest;
+  }
+  for (; first < size; first += kLanes)
     renderVoiceGroup(sorted + first, size - first < kLanes ? size - first : kLanes, n);
+}
+
+// Two groups whose filters are ladders (group a) and state-variable filters (group b), all with
+// filter 1 alone: their filter lanes run in one loop.
+void Synth::renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n) {
+  renderGroupOscillators(a, sizeA, n);
+  renderGroupOscillators(b, sizeB, n);
+  Filter* fa[kLanes];
+  Filter* fb[kLanes];
+  groupToLanes(a, sizeA, n, laneIn_, fa);
+  groupToLanes(b, sizeB, n, laneB_, fb);
+  if (!processFilterLanePair(fa, laneIn_, laneA_, fb, laneB_, laneC_, n)) {
+    processFilterLanes(fa, laneIn_, laneA_, n);
+    processFilterLanes(fb, laneB_, laneC_, n);
+  }
+  shapeLanes(a, sizeA, n, laneA_);
+  shapeLanes(b, sizeB, n, laneC_);
 }
 
 // Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
 // aux bus are rendered now, when the lower channels have sent into it; the others were rendered
 // before the channel loop.
-void Synth::renderChannel(int c, int n) {
+void Synth::renderChannel(int c, int n, bool auxVoices) {
   float* channel = channelBuffers_[c];
   std::memset(channel, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
-  int list[kVoiceCount];
-  int count = 0;
-  for (int v = 0; v < kVoiceCount; ++v)
-    if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
-  renderVoices(list, count, n);
+  if (auxVoices) {
+    int list[kVoiceCount];
+    int count = 0;
+    for (int v = 0; v < kVoiceCount; ++v)
+      if (voiceChannel_[v] == c && voices_[v].readsAuxBus()) list[count++] = v;
+    renderVoices(list, count, n);
+  }
   for (int v = 0; v < kVoiceCount; ++v) {
     if (voiceChannel_[v] != c) continue;
     if (voiceOk_[v]) {
@@ -476,7 +525,8 @@ void Synth::renderChannel(int c, int n) {
   }
 }
 
-void Synth::renderVoiceGroup(const int* group, int size, int n) {
+// Oscillators of a group into the voice blocks (noise oscillators side by side).
+void Synth::renderGroupOscillators(const int* group, int size, int n) {
   // Noise oscillators of the group side by side, oscillator slot by slot.
   bool noiseLanes[3] = {};
   for (int k = 0; k < 3; ++k) {
@@ -499,6 +549,24 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
       if (noiseLanes[k] && (voices_[group[l]].osc[k].mode & 7) == 4) noise[k] = noiseValues_[k] + l;
     voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_, noise);
   }
+}
+
+// A group's voice blocks into lane frames, and its filter-1 lanes (spares of mode 0 past size).
+void Synth::groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]) {
+  // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
+  std::memset(spareBlock_, 0, sizeof(float) * static_cast<std::size_t>(n));
+  const float* rows[kLanes];
+  for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
+  rowsToLanes(rows, lanes, n);
+  for (auto& spare : spareFilters_) {
+    spare = Filter{};
+    spare.mode = 0;
+  }
+  for (int l = 0; l < kLanes; ++l) f1[l] = l < size ? &voices_[group[l]].filter[0] : &spareFilters_[0];
+}
+
+void Synth::renderVoiceGroup(const int* group, int size, int n) {
+  renderGroupOscillators(group, size, n);
   if (size == 1) {
     Voice& vo = voices_[group[0]];
     vo.renderFilters(voiceBlock_[group[0]], scratch_.b, n);
@@ -506,27 +574,15 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
     vo.applyAmplitude(voiceBlock_[group[0]], n);
     return;
   }
-  // Lane l of frame i at [kLanes * i + l]; unused lanes carry zeros through spare filters of mode 0.
-  std::memset(spareBlock_, 0, sizeof(float) * static_cast<std::size_t>(n));
-  {
-    const float* rows[kLanes];
-    for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
-    rowsToLanes(rows, laneIn_, n);
-  }
-  for (auto& spare : spareFilters_) {
-    spare = Filter{};
-    spare.mode = 0;
-  }
   Filter* f1[kLanes];
+  groupToLanes(group, size, n, laneIn_, f1);
   Filter* f2[kLanes];
   int routing[kLanes] = {};
   bool second = false;
   for (int l = 0; l < kLanes; ++l) {
-    f1[l] = &spareFilters_[0];
     f2[l] = &spareFilters_[1];
     if (l >= size) continue;
     Voice& vo = voices_[group[l]];
-    f1[l] = &vo.filter[0];
     routing[l] = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
     if (routing[l] != 0) {
       f2[l] = &vo.filter[1];
@@ -558,12 +614,12 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
       select(parallel, y1 * g1 + y2 * g2, y).store(laneA_ + kLanes * i);
     }
   }
-  shapeLanes(group, size, n);
+  shapeLanes(group, size, n, laneA_);
 }
 
 // Overdrive (dsp::atanApprox with both of its branches, each lane taking its own) and clip on the
 // lanes of voices in those modes, in place on laneA_.
-void Synth::distortLanes(const int* group, int size, int n) {
+void Synth::distortLanes(const int* group, int size, int n, float* lanes) {
   LaneMask overdrive = {}, clip = {};
   Lanes gain = {}, bias = {}, outGain = {};
   for (int l = 0; l < size; ++l) {
@@ -579,7 +635,7 @@ void Synth::distortLanes(const int* group, int size, int n) {
   const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
   const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   for (int i = 0; i < n; ++i) {
-    Lanes x = Lanes::load(laneA_ + kLanes * i);
+    Lanes x = Lanes::load(lanes + kLanes * i);
     const Lanes u = x * gain + bias;
     Lanes a = u;  // fabs: the sign bits cleared
     a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
@@ -592,14 +648,14 @@ void Synth::distortLanes(const int* group, int size, int n) {
     const Lanes clipped = select(u > one, one, select(u < minusOne, minusOne, u));
     x = select(overdrive, select(a < one, inner, outer) * outGain, x);
     x = select(clip, clipped * outGain, x);
-    x.store(laneA_ + kLanes * i);
+    x.store(lanes + kLanes * i);
   }
 }
 
 // Distortion (per voice: its modes differ and some keep state), then the DC blockers and the
-// amplitude ramps of a group together, from laneA_ into the voice blocks. The finite check reads
+// amplitude ramps of a group together, from lanes into the voice blocks. The finite check reads
 // the block before the amplitude, as the single path does.
-void Synth::shapeLanes(const int* group, int size, int n) {
+void Synth::shapeLanes(const int* group, int size, int n, float* lanes) {
   // Overdrive and clip keep no state: with several voices in those modes they run on the lanes
   // (each lane its own gains, the others passing), the rest per voice.
   int stateless = 0;
@@ -608,15 +664,15 @@ void Synth::shapeLanes(const int* group, int size, int n) {
     stateless += mode == 1 || mode == 2;
   }
   const bool laneDistortion = stateless >= 3;
-  if (laneDistortion) distortLanes(group, size, n);
+  if (laneDistortion) distortLanes(group, size, n, lanes);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     const int mode = vo.distortion.mode & 15;
     if (mode == 0 || (laneDistortion && mode <= 2)) continue;
     float* a = voiceBlock_[group[l]];
-    for (int i = 0; i < n; ++i) a[i] = laneA_[kLanes * i + l];
+    for (int i = 0; i < n; ++i) a[i] = lanes[kLanes * i + l];
     vo.distortion.processMono(a, n);
-    for (int i = 0; i < n; ++i) laneA_[kLanes * i + l] = a[i];
+    for (int i = 0; i < n; ++i) lanes[kLanes * i + l] = a[i];
   }
   Lanes px = {}, py = {}, amp = {}, step = {};
   for (int l = 0; l < size; ++l) {
@@ -629,16 +685,16 @@ void Synth::shapeLanes(const int* group, int size, int n) {
   LaneMask bad = {};
   const Lanes zero = {};
   for (int i = 0; i < n; ++i) {
-    Lanes x = Lanes::load(laneA_ + kLanes * i);
+    Lanes x = Lanes::load(lanes + kLanes * i);
     dcBlockStep(x, px, py, rc_.dcPole);
     bad |= (x - x) != zero;  // NaN for an infinite or NaN sample
     x = x * amp;
     amp += step;
-    x.store(laneA_ + kLanes * i);
+    x.store(lanes + kLanes * i);
   }
   float* rows[kLanes];
   for (int l = 0; l < kLanes; ++l) rows[l] = l < size ? voiceBlock_[group[l]] : spareBlock_;
-  lanesToRows(laneA_, rows, n);
+  lanesToRows(lanes, rows, n);
   for (int l = 0; l < size; ++l) {
     Voice& vo = voices_[group[l]];
     vo.dcBlocker.previousIn = px.get(l);

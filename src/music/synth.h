@@ -1,11 +1,13 @@
 // The synthesizer engine: 64 voices over 16 channels, the patch bank with its modulation matrix,
 // channel messages, voice allocation and the 128-frame block loop with buses and master
 // equaliser. Audio feeder thread only (initialise/setGlobals/setTexts before playback or under
-// the audio lock). Nothing is allocated after construction.
+// the audio lock). Nothing is allocated after construction. A copy of the engine is a copy of its
+// whole state: it renders on sample for sample as the original would.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "music/effects_master_eq.h"
 #include "music/filter_lanes.h"
@@ -34,6 +36,15 @@ class Synth {
   void setEffects(SynthEffects* effects);
   void setSpeech(SynthSpeech* speech);
 
+  // The state as bytes for the snapshot cache, and back. The bytes are this build's layout and
+  // hold the song pointers (patch bank, speech texts) of the process that saved them: restore
+  // only bytes of the same build, then rebindSong to the song in hand. Only an engine running its
+  // own effects and speech is saved. loadState refuses bytes of another size.
+  void saveState(std::vector<std::uint8_t>* bytes) const;
+  bool loadState(const std::uint8_t* bytes, std::size_t size);
+  // Points the state at another copy of the same patch bank and speech texts (256 slots).
+  void rebindSong(const std::uint8_t* patchBank, const char* const* texts);
+
   // Read-only views for tests and meters.
   int voiceOwner(int v) const { return voiceChannel_[v]; }
   std::uint32_t voiceAge(int v) const { return voiceAge_[v]; }
@@ -54,10 +65,13 @@ class Synth {
   void modulateChannel(int c);
   void computeBlock();
   void renderVoices(const int* list, int count, int n);
-  void renderChannel(int c, int n);
+  void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
-  void shapeLanes(const int* group, int size, int n);
-  void distortLanes(const int* group, int size, int n);
+  void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderGroupOscillators(const int* group, int size, int n);
+  void groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]);
+  void shapeLanes(const int* group, int size, int n, float* lanes);
+  void distortLanes(const int* group, int size, int n, float* lanes);
 
   // Patch bank and rates.
   const std::uint8_t* patchBank_ = nullptr;
@@ -103,10 +117,15 @@ class Synth {
   float spareBlock_[kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
   alignas(32) float laneB_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneC_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;
   SpeechHook showSpeech_;
-  SynthEffects* effects_ = &showEffects_;
-  SynthSpeech* speech_ = &showSpeech_;
+  // Attached effects and speech; null: the engine's own, so that a copy of the engine runs its
+  // own copies of them (attached ones are shared by copies, not copied).
+  SynthEffects* effects_ = nullptr;
+  SynthSpeech* speech_ = nullptr;
+  SynthEffects* effectsHook() { return effects_ ? effects_ : &showEffects_; }
+  SynthSpeech* speechHook() { return speech_ ? speech_ : &showSpeech_; }
 };

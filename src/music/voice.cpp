@@ -138,7 +138,7 @@ bool Voice::renderShaping(float* a, int n, const RateConstants& rc) {
   return dsp::allFinite(a, n);
 }
 
-void Voice::applyAmplitude(float* a, int n) {
+void Voice::applyAmplitude(float* __restrict a, int n) {
   float amp = amplitude;
   const float step = amplitudeStep;
   for (int i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,29 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* er
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   if (error) *error = std::strerror(errno);
   return false;
+}
+
+std::string executablePath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  return std::string(path, std::size_t(n));
+}
+
+std::string userCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache";
+  return "";
+}
+
+bool fileChangeStamp(const std::string& path, std::int64_t* modified, std::int64_t* size) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  *modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  *size = std::int64_t(info.st_size);
+  return true;
 }
 
 }  // namespace platform

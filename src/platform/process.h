@@ -4,6 +4,7 @@
 // Main thread. Writing to a program that has exited reports failure instead of raising SIGPIPE.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,13 @@ bool makeTemporaryFile(const std::string& stem, const std::string& extension, st
 // Renames `from` to `to`, replacing a file already there (as POSIX rename does; the Windows C
 // runtime's rename refuses). False, with the reason in *error, when it could not.
 bool replaceFile(const std::string& from, const std::string& to, std::string* error);
+// The running program's own file ("" when the system does not say).
+std::string executablePath();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache ("" when
+// there is no home either).
+std::string userCacheFolder();
+// A file's last modification (nanoseconds of the system clock) and size, for noticing an edit;
+// false when the file cannot be looked at.
+bool fileChangeStamp(const std::string& path, std::int64_t* modified, std::int64_t* size);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Helper programs on Windows: CreateProcess with a pipe to the child's standard input (ffmpeg.exe
-// found on PATH); process id, temporary files and file replacement over Win32. Main thread.
+// found on PATH); process id, temporary files, file replacement, the program's path, the cache
+// folder and file change stamps over Win32. Main thread.
 // Limit: arguments are quoted by the usual command-line rules.
 #include "platform/process.h"
 
@@ -166,6 +167,30 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* er
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
   if (error) *error = "MoveFileEx failed (error " + std::to_string(GetLastError()) + ")";
   return false;
+}
+
+std::string executablePath() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+}
+
+std::string userCacheFolder() {
+  char folder[MAX_PATH];
+  for (const char* name : {"XDG_CACHE_HOME", "LOCALAPPDATA"}) {
+    DWORD n = GetEnvironmentVariableA(name, folder, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return std::string(folder, n);
+  }
+  return "";
+}
+
+bool fileChangeStamp(const std::string& path, std::int64_t* modified, std::int64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return false;
+  // 100-nanosecond units since 1601: only compared, never converted.
+  *modified = std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) * 100;
+  *size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return true;
 }
 
 }  // namespace platform

@@ -37,6 +37,12 @@ void inputStep(InputState& input, ShowRoot& root, MusicPlayback* music, std::uin
     int amount = input.keyHeld[Right] ? 120 : input.keyHeld[Left] ? -120 : wheel;
     root.time += float(multiplier) * float(amount) * kSeekPerUnit;
   }
+  if (input.keyPressed[Space]) {
+    root.paused = !root.paused;
+    if (music && root.paused) music->pause();
+    if (music && !root.paused) music->resume(double(root.time));
+    root.lastCounter = now;
+  }
   if (input.keyPressed[Tab]) {
     root.paused = !root.paused;
     if (music) music->stop();

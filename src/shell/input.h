@@ -1,5 +1,6 @@
 // Keyboard and wheel state recorded from window messages, and the per-frame input step that
-// pauses (Tab) and scrubs (arrows, wheel, Shift x10) the show clock. Main thread.
+// pauses (Space with the music, Tab without it) and scrubs (arrows, wheel, Shift x10) the show
+// clock. Main thread.
 #pragma once
 #include <cstdint>
 
@@ -21,6 +22,7 @@ bool handleEvent(InputState& input, const platform::Event& event);
 // Seconds one arrow-key frame or one wheel notch (120) moves the paused clock, per unit.
 constexpr float kSeekPerUnit = 0.000083333f;
 
-// Once per frame, before the frame's message: wheel and arrows scrub while paused, Tab flips
-// the pause, stops the music (if any) for good and restarts the counter from `now`.
+// Once per frame, before the frame's message: wheel and arrows scrub while paused; Space flips
+// the pause and pauses the music, or resumes it from the (scrubbed) clock; Tab flips the pause,
+// stops the music (if any) for good; both restart the counter from `now`.
 void inputStep(InputState& input, ShowRoot& root, MusicPlayback* music, std::uint64_t now);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "music/embedded_song.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
 #include "shell/gl_window.h"
@@ -31,14 +32,19 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, &error)) return failWith(error, 2);
+  const std::uint64_t optionsParsed = platform::performanceCounter();
   if (!options.answer.empty()) {
     std::fputs(options.answer.c_str(), stdout);
     return 0;
   }
   music.player().silencedChannels = options.silencedChannels();
 
-  // A song image from a file is checked before anything opens.
-  if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error)) return failWith(error);
+  // A song file is checked (a source compiled) before anything opens; a source's errors are
+  // usage errors.
+  bool sourceError = false;
+  if (!options.songPath.empty() && !music.selectSongFile(options.songPath, &error, &sourceError))
+    return failWith(error, sourceError ? 2 : 1);
+  if (options.watch && !music.songIsSource()) return failWith("--watch goes with --song SOURCE, not a song image", 2);
   if (!options.renderAudio.empty() && !options.say.empty()) {
     if (!renderSungTextFile(music.selectedSong(), options.renderAudio, options.say, &error)) return failWith(error);
     return 0;
@@ -73,7 +79,12 @@ int main(int argc, char** argv) {
   platform::setWindowTitle(window.title);
 
   ShowState state;
-  if (!buildTimeline(state, window, &music, options.start.value_or(0.0f), &error)) {
+  if (options.loopEnd) {
+    state.loopStart = *options.loopStart;
+    state.loopEnd = *options.loopEnd;
+  }
+  if (options.watch) music.watchSource();
+  if (!buildTimeline(state, window, &music, options.start.value_or(options.loopStart.value_or(0.0f)), &error)) {
     teardownShow(state);  // also closes the window
     platform::showMessageBox("Vextal", error.c_str());
     return 1;
@@ -99,6 +110,11 @@ int main(int argc, char** argv) {
     runFrameLoop(state);
   }
   teardownShow(state);
-  if (options.audioStats) std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
+  if (options.audioStats) {
+    std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
+    if (state.firstFrameCounter != 0)
+      std::fprintf(stderr, "vextal: start-up: %.1f ms from the options to the first frame\n",
+                   double(state.firstFrameCounter - optionsParsed) * 1000.0 / double(platform::performanceFrequency()));
+  }
   return status;
 }

@@ -1,14 +1,37 @@
-// The show's music playback: song choice, player and synthesizer on the audio stream, and the
-// song clock with its statistics.
+// The show's music playback: song choice and sources, player and synthesizer on the audio stream,
+// exact seeks from snapshots, the loop, the watched source, and the song clock with its
+// statistics.
 #include "shell/music_playback.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "music/synth.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "shell/snapshot_cache.h"
+#include "song_source.h"
+
+namespace {
+std::uint64_t framesOf(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0.0) return 0;
+  return std::uint64_t(std::llround(seconds * kMusicSampleRate));
+}
+
+bool readBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+}  // namespace
+
+std::uint64_t showSongFrames() { return std::uint64_t(std::ceil(double(kShowEnd) * kMusicSampleRate)); }
 
 MusicPlayback::MusicPlayback(SongBytes builtIn) : builtIn_(builtIn) {}
 
@@ -16,83 +39,361 @@ MusicPlayback::MusicPlayback(SongBytes builtIn) : builtIn_(builtIn) {}
 // it renders are still alive.
 MusicPlayback::~MusicPlayback() { shutdown(); }
 
-bool MusicPlayback::selectSongFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read the song image '" + path + "'";
-    return false;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "cannot read the song image '" + path + "'";
-    return false;
-  }
-  SongImage check;
+bool MusicPlayback::loadSong(std::vector<std::uint8_t> bytes, const std::string& path, std::unique_ptr<Song>* song,
+                             std::string* error, bool* sourceError) {
+  auto loaded = std::make_unique<Song>();
   std::string problem;
-  if (!parseSongImage(bytes.data(), bytes.size(), &check, &problem)) {
+  SongImage check;
+  if (parseSongImage(bytes.data(), bytes.size(), &check, &problem)) {
+    loaded->bytes = std::move(bytes);
+  } else if (std::find(bytes.begin(), bytes.end(), std::uint8_t(0)) == bytes.end()) {
+    // No zero byte: text, so a song source.
+    std::string text(bytes.begin(), bytes.end());
+    std::string compileError = compileSongSource(text, path, &loaded->bytes);
+    if (!compileError.empty()) {
+      if (error) *error = compileError;
+      if (sourceError) *sourceError = true;
+      return false;
+    }
+    if (!parseSongImage(loaded->bytes.data(), loaded->bytes.size(), &check, &problem)) {
+      if (error) *error = path + ": the compiled song does not parse: " + problem;
+      return false;
+    }
+  } else {
     if (error) *error = "song image '" + path + "': " + problem;
     return false;
   }
-  songFile_ = std::move(bytes);
-  songFileSelected_ = true;
+  loaded->view = {loaded->bytes.data(), loaded->bytes.size()};
+  parseSongImage(loaded->view.data, loaded->view.size, &loaded->image, &problem);
+  *song = std::move(loaded);
+  return true;
+}
+
+bool MusicPlayback::selectSongFile(const std::string& path, std::string* error, bool* sourceError) {
+  if (sourceError) *sourceError = false;
+  std::vector<std::uint8_t> bytes;
+  if (!readBytes(path, &bytes)) {
+    if (error) *error = "cannot read the song image or source '" + path + "'";
+    return false;
+  }
+  SongImage check;
+  bool image = parseSongImage(bytes.data(), bytes.size(), &check, nullptr);
+  if (!loadSong(std::move(bytes), path, &fileSong_, error, sourceError)) return false;
+  sourcePath_ = image ? "" : path;
+  if (!sourcePath_.empty()) platform::fileChangeStamp(path, &sourceModified_, &sourceSize_);
   return true;
 }
 
 SongBytes MusicPlayback::selectedSong() const {
-  if (songFileSelected_) return {songFile_.data(), songFile_.size()};
+  if (song_ && song_->view.data) return song_->view;
+  if (fileSong_) return fileSong_->view;
   return builtIn_;
+}
+
+void MusicPlayback::startPass() {
+  std::string path = cachePath_;
+  SongSnapshots* store = &snapshots_;
+  snapshots_.startPass([path, store] { saveSnapshotCache(path, *store, nullptr); });
+}
+
+void MusicPlayback::saveUnsavedSnapshots() {
+  // A pass that got to the end wrote the file itself.
+  std::size_t held = snapshots_.entries().size();
+  if (!parsed_ || cachePath_.empty() || snapshots_.complete() || held <= snapshotsSaved_) return;
+  saveSnapshotCache(cachePath_, snapshots_, nullptr);
+  snapshotsSaved_ = held;
 }
 
 bool MusicPlayback::start(bool openStream, const AudioOpenConfig& config, std::string* note) {
   shutdown();
   player_.ready.store(0);
   player_.state.store(kStopped);
-  SongBytes song = selectedSong();
+  stoppedForGood_ = false;
+  if (fileSong_) {
+    song_ = std::move(fileSong_);
+  } else if (!song_) {
+    song_ = std::make_unique<Song>();
+    song_->view = builtIn_;
+  }
   std::string problem;
-  parsed_ = parseSongImage(song.data, song.size, &image_, &problem);
+  parsed_ = parseSongImage(song_->view.data, song_->view.size, &song_->image, &problem);
   std::string result;
   if (parsed_) {
     if (!synth_) synth_ = std::make_unique<Synth>();
-    player_.attach(&image_, synth_.get());
+    player_.attach(&song_->image, synth_.get());
+    // The snapshots are of the mix the player plays (its silenced channels set by the caller).
+    snapshots_.bind(&song_->image, showSongFrames(), player_.silencedChannels);
+    cachePath_.clear();
+    snapshotsSaved_ = 0;
   } else {
     result = "the song does not parse (" + problem + "); no music";
   }
   if (openStream) {
     std::string error;
-    streamOpen_ = openAudio(&renderMusic, &player_, config, &error);
+    streamOpen_ = openAudio(&MusicPlayback::renderLive, this, config, &error);
     if (!streamOpen_ && result.empty()) result = "no sound (" + error + "); the show plays silent";
+  }
+  // Seeks are for a song that is heard: offline pictures and a silent show leave the snapshots
+  // alone. The cache is read on another thread while the window and the scenes are made.
+  if (parsed_ && streamOpen_) {
+    SongBytes bytes = song_->view;
+    std::uint32_t silenced = player_.silencedChannels;
+    cacheJob_ = std::async(std::launch::async, [this, bytes, silenced] {
+      cachePath_ = snapshotCachePath(bytes, silenced);
+      loadSnapshotCache(cachePath_, snapshots_);
+      snapshotsSaved_ = snapshots_.entries().size();
+      startPass();
+    });
   }
   if (result.empty()) return true;
   if (note) *note = result;
   return false;
 }
 
+void MusicPlayback::renderLive(void* context, float* frames, std::uint32_t count) {
+  static_cast<MusicPlayback*>(context)->render(frames, count);
+}
+
+void MusicPlayback::takeState(const SongState& state) {
+  *synth_ = state.synth;
+  player_ = state.player;
+  player_.useSynth(synth_.get());
+  player_.ready.store(1);
+  liveFrame_ = state.frame;
+}
+
+// Feeder thread, stream lock held.
+void MusicPlayback::render(float* frames, std::uint32_t count) {
+  if (!frames) return;
+  while (count > 0) {
+    bool live = player_.ready.load() != 0 && player_.state.load() != kStopped;
+    std::uint32_t n = count;
+    if (live && handover_.state) {
+      std::uint64_t at = handover_.state->frame;
+      bool afterWrap = loopEnd_ > 0 && at >= loopStart_ && at < loopEnd_;
+      if (at < liveFrame_ && !afterWrap) {
+        handover_ = Handover();  // missed: the main thread tries again
+      } else {
+        if (at >= liveFrame_) n = std::uint32_t(std::min<std::uint64_t>(n, at - liveFrame_));
+      }
+    }
+    if (live && loopEnd_ > liveFrame_) n = std::uint32_t(std::min<std::uint64_t>(n, loopEnd_ - liveFrame_));
+    if (n > 0) {
+      player_.render(frames, n);
+      frames += std::size_t(n) * 2;
+      count -= n;
+      if (live) liveFrame_ += n;
+    }
+    if (!live) continue;
+    if (handover_.state && handover_.state->frame == liveFrame_) {
+      takeState(*handover_.state);
+      loopHead_ = std::move(handover_.loopHead);
+      handover_ = Handover();
+      handoverTaken_.store(true);
+    }
+    if (loopEnd_ > 0 && liveFrame_ == loopEnd_ && loopHead_) takeState(*loopHead_);
+  }
+}
+
 void MusicPlayback::stop() {
+  stoppedForGood_ = true;
+  pause();
+}
+
+void MusicPlayback::pause() {
   lockAudio();
   player_.stop();
+  handover_ = Handover();
   unlockAudio();
+}
+
+// From the main thread and the start job: each waits on its own copy of the shared state.
+void MusicPlayback::waitForCache() {
+  std::shared_future<void> job = cacheJob_;
+  if (job.valid()) job.wait();
+}
+
+std::unique_ptr<SongState> MusicPlayback::stateAt(std::uint64_t frame) {
+  waitForCache();
+  auto state = std::make_unique<SongState>();
+  if (loopHead_ && loopHead_->frame == frame) {
+    *state = *loopHead_;
+  } else {
+    snapshots_.seek(frame, *state);
+  }
+  state->player.ready.store(1);
+  return state;
+}
+
+void MusicPlayback::setLoop(double startSeconds, double endSeconds) {
+  std::uint64_t a = framesOf(startSeconds), b = framesOf(endSeconds);
+  std::unique_ptr<SongState> head;
+  waitForCache();
+  if (parsed_ && b > a) {
+    head = std::make_unique<SongState>();
+    snapshots_.seek(a, *head);
+    head->player.ready.store(1);
+  }
+  lockAudio();
+  loopStart_ = a;
+  loopEnd_ = b > a ? b : 0;
+  loopHead_ = std::move(head);
+  unlockAudio();
+}
+
+void MusicPlayback::prepareStart(double startSeconds) {
+  if (!parsed_ || !streamOpen_ || startJob_.valid()) return;
+  startJobFrame_ = framesOf(startSeconds);
+  std::uint64_t frame = startJobFrame_;
+  startJob_ = std::async(std::launch::async, [this, frame] { return stateAt(frame); });
 }
 
 void MusicPlayback::restart(double startSeconds) {
+  std::unique_ptr<SongState> prepared;
+  if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
+  std::uint64_t frame = framesOf(startSeconds);
+  std::unique_ptr<SongState> state = prepared && startJobFrame_ == frame ? std::move(prepared) : stateAt(frame);
   lockAudio();
-  player_.stop();
-  player_.ready.store(0);  // keeps the feeder out of the player while it is reset and run forward
-  unlockAudio();
-  player_.restart(false);
-  std::uint64_t skip = 0;
-  if (std::isfinite(startSeconds) && startSeconds > 0.0) skip = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
-  player_.skipFrames(skip);
-  lockAudio();
+  handover_ = Handover();
+  takeState(*state);
   songStartPosition_ = renderPosition();
-  skippedBytes_ = std::int64_t(skip) * 4;
-  player_.ready.store(1);
+  skippedBytes_ = std::int64_t(frame) * 4;
   unlockAudio();
 }
 
-bool MusicPlayback::playing() {
-  return streamOpen_ && player_.ready.load() != 0 && player_.state.load() == kPlaying;
+void MusicPlayback::resume(double clockSeconds) {
+  if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
+  if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
+    clockSeconds = double(loopStart_) / kMusicSampleRate;
+  // What is rendered now is heard a stream buffer later: the song starts where the clock will be
+  // by then. (Should the feeder's lead change while the state is worked out, the clock moves by
+  // the change; what is heard stays at the clock.)
+  std::uint32_t heard = ::playPosition();
+  lockAudio();
+  std::uint32_t ahead = renderPosition() - heard;
+  unlockAudio();
+  if (ahead > kStreamBufferBytes) ahead = kStreamBufferBytes;
+  std::uint64_t frame = framesOf(clockSeconds) + ahead / 4;
+  if (loopEnd_ > 0 && frame >= loopEnd_) frame = loopStart_ + (frame - loopStart_) % (loopEnd_ - loopStart_);
+  std::unique_ptr<SongState> state = stateAt(frame);
+  lockAudio();
+  handover_ = Handover();
+  takeState(*state);
+  songStartPosition_ = renderPosition();
+  skippedBytes_ = std::int64_t(frame) * 4;
+  unlockAudio();
 }
+
+std::uint64_t MusicPlayback::renderFrame() {
+  lockAudio();
+  std::uint64_t frame = liveFrame_;
+  unlockAudio();
+  return frame;
+}
+
+void MusicPlayback::switchSong(std::unique_ptr<Song> song) {
+  waitForCache();
+  snapshots_.stopPass();
+  saveUnsavedSnapshots();
+  snapshots_.keepUnchanged(&song->image);
+  cachePath_ = streamOpen_ ? snapshotCachePath(song->view, player_.silencedChannels) : "";
+  snapshotsSaved_ = 0;
+  bool live = streamOpen_ && !stoppedForGood_ && player_.ready.load() != 0 && player_.state.load() != kStopped;
+  if (live) {
+    // The new song takes over in the rendering a little ahead of it, at the same song frame.
+    // The lead grows with the time a seek takes (the rendering goes on meanwhile).
+    double lead = 0.25;
+    Handover last;  // the latest state worked out, for when none is in time
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      auto began = std::chrono::steady_clock::now();
+      std::uint64_t at = renderFrame() + framesOf(lead);
+      Handover next;
+      if (loopEnd_ > 0 && at >= loopEnd_) at = loopStart_ + (at - loopStart_) % (loopEnd_ - loopStart_);
+      next.state = std::make_unique<SongState>();
+      snapshots_.seek(at, *next.state);
+      next.state->player.ready.store(1);
+      if (loopEnd_ > 0) {
+        next.loopHead = std::make_unique<SongState>();
+        snapshots_.seek(loopStart_, *next.loopHead);
+        next.loopHead->player.ready.store(1);
+      }
+      double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      handoverTaken_.store(false);
+      lockAudio();
+      bool inTime = liveFrame_ <= at || (loopEnd_ > 0 && at >= loopStart_);
+      if (inTime) {
+        handover_ = std::move(next);
+      } else {
+        last = std::move(next);
+      }
+      unlockAudio();
+      lead = 2.0 * took + 0.25;
+      if (!inTime) continue;
+      // The feeder takes it once its rendering gets there.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(lead + 0.3);
+      while (!handoverTaken_.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (handoverTaken_.load()) break;
+      lockAudio();
+      last = std::move(handover_);
+      unlockAudio();
+      if (handoverTaken_.load()) break;
+    }
+    lockAudio();
+    handover_ = Handover();
+    if (!handoverTaken_.load() && last.state) {
+      // Never in time (a machine far too busy): the new song from where its state is, the clock
+      // with it.
+      takeState(*last.state);
+      loopHead_ = std::move(last.loopHead);
+      songStartPosition_ = renderPosition();
+      skippedBytes_ = std::int64_t(last.state->frame) * 4;
+    } else if (!handoverTaken_.load()) {
+      player_.stop();  // the old song must not play on over a freed image
+    }
+    unlockAudio();
+  } else {
+    lockAudio();
+    player_.stop();
+    if (loopEnd_ > 0) loopHead_.reset();
+    unlockAudio();
+  }
+  retired_ = std::move(song_);
+  song_ = std::move(song);
+  if (!live && loopEnd_ > 0) setLoop(double(loopStart_) / kMusicSampleRate, double(loopEnd_) / kMusicSampleRate);
+  lockAudio();
+  player_.rebind(&song_->image);
+  unlockAudio();
+  retired_.reset();
+  if (streamOpen_) startPass();
+}
+
+MusicPlayback::SourceCheck MusicPlayback::checkSource(std::string* message) {
+  if (!watching_ || !parsed_) return SourceCheck::Unchanged;
+  std::uint64_t now = platform::performanceCounter();
+  if (lastLook_ != 0 && double(now - lastLook_) < 0.25 * double(platform::performanceFrequency()))
+    return SourceCheck::Unchanged;
+  lastLook_ = now;
+  std::int64_t modified = 0, size = 0;
+  if (!platform::fileChangeStamp(sourcePath_, &modified, &size)) return SourceCheck::Unchanged;
+  if (modified == sourceModified_ && size == sourceSize_) return SourceCheck::Unchanged;
+  sourceModified_ = modified;
+  sourceSize_ = size;
+  std::vector<std::uint8_t> bytes;
+  std::unique_ptr<Song> song;
+  std::string error;
+  if (!readBytes(sourcePath_, &bytes) || !loadSong(std::move(bytes), sourcePath_, &song, &error, nullptr)) {
+    if (message) *message = (error.empty() ? "cannot read '" + sourcePath_ + "'" : error) + "; the old music plays on";
+    return SourceCheck::Broken;
+  }
+  if (song->bytes == song_->bytes) return SourceCheck::Unchanged;
+  switchSong(std::move(song));
+  if (message) *message = "'" + sourcePath_ + "' recompiled; playing the new music";
+  return SourceCheck::Reloaded;
+}
+
+bool MusicPlayback::playing() { return streamOpen_ && player_.ready.load() != 0 && player_.state.load() == kPlaying; }
 
 std::int32_t MusicPlayback::playPosition() {
   // What the device itself says is heard, read just before and just after: the position read
@@ -107,7 +408,11 @@ std::int32_t MusicPlayback::playPosition() {
   ++clockReads_;
   clockOffsetSum_ += offsetMs;
   clockOffsetMax_ = std::max(clockOffsetMax_, std::fabs(offsetMs));
-  return std::int32_t(skippedBytes_ + heard);
+  std::int64_t bytes = skippedBytes_ + heard;
+  // In a loop the rendering went back to the loop's start at its end: so does the position.
+  std::int64_t a = std::int64_t(loopStart_) * 4, b = std::int64_t(loopEnd_) * 4;
+  if (loopEnd_ > 0 && bytes >= b && skippedBytes_ < b) bytes = a + (bytes - a) % (b - a);
+  return std::int32_t(bytes);
 }
 
 std::string MusicPlayback::statsLine() const {
@@ -124,6 +429,11 @@ std::string MusicPlayback::statsLine() const {
 }
 
 void MusicPlayback::shutdown() {
+  if (startJob_.valid()) startJob_.get();
+  waitForCache();
+  cacheJob_ = std::shared_future<void>();
+  snapshots_.stopPass();
+  saveUnsavedSnapshots();
   // Only the stream this playback opened: another owner's stream is left alone.
   if (streamOpen_) closeAudio();
   streamOpen_ = false;

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scene/show_root.h"
+
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
-         !songPath.empty() || audioStats;
+         !songPath.empty() || audioStats || loopEnd.has_value() || watch;
 }
 
 std::uint32_t Options::silencedChannels() const {
@@ -41,6 +43,24 @@ bool parseShot(const std::string& text, Shot& shot) {
   return true;
 }
 
+// "A:B" with 0 <= A < B <= the show's end.
+bool parseLoop(const std::string& text, float& a, float& b) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  try {
+    std::size_t usedA = 0, usedB = 0;
+    double from = std::stod(text.substr(0, colon), &usedA);
+    double to = std::stod(text.substr(colon + 1), &usedB);
+    if (usedA != colon || usedB != text.size() - colon - 1) return false;
+    if (!(from >= 0.0) || !(to > from) || !(to <= double(kShowEnd))) return false;
+    a = float(from);
+    b = float(to);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 bool usageError(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
@@ -52,9 +72,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                "vextal"};
   cli.set_version_flag("--version", std::string("vextal ") + VEXTAL_VERSION);
   cli.footer(
-      "Keys during the show: Escape quits; Tab pauses (the music stops for the rest of the show);\n"
-      "while paused, Left/Right and the mouse wheel move the clock, ten times faster with Shift.");
-  std::string size;
+      "Keys during the show: Escape quits; Space pauses and resumes with the music; Tab pauses\n"
+      "(the music stops for the rest of the show); while paused, Left/Right and the mouse wheel\n"
+      "move the clock, ten times faster with Shift (Space then resumes the music from there).");
+  std::string size, loop;
   std::vector<std::string> shots;
   double start = 0.0, end = 0.0;
   auto* windowed = cli.add_flag("--windowed", options.windowed, "Run in a window (skips the dialog)");
@@ -74,8 +95,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
   cli.add_flag("--no-dialog", options.noDialog, "Skip the setup dialog and start with the defaults");
   cli.add_flag("--dump-tree", options.dumpTree,
                "Print the show's node tree (class, time window, children) after preparing it, then exit");
-  cli.add_option("--song", options.songPath, "Play this song image instead of the built-in song")
+  cli.add_option("--song", options.songPath,
+                 "Play this song image, or song source (compiled at start), instead of the built-in song")
       ->type_name("FILE");
+  cli.add_option("--loop", loop, "Play show time A to B seconds over and over, with its music (starts at A)")
+      ->type_name("A:B");
+  cli.add_flag("--watch", options.watch,
+               "With --song SOURCE: recompile the source when it changes and play on at the same show time; "
+               "a source with errors keeps the old music");
   cli.add_option("--render-audio", options.renderAudio,
                  "Render the song (from --start to --end) to a 44.1 kHz 16-bit stereo WAV as fast as possible, "
                  "then exit; opens no window")
@@ -117,6 +144,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
     }
     options.end = float(end);
   }
+  if (!loop.empty()) {
+    float a = 0.0f, b = 0.0f;
+    if (!parseLoop(loop, a, b))
+      return usageError(error, "--loop wants A:B seconds with 0 <= A < B <= 202.667, not '" + loop + "'");
+    if (options.start && (*options.start < a || *options.start >= b))
+      return usageError(error, "--start must lie inside the --loop span");
+    options.loopStart = a;
+    options.loopEnd = b;
+  }
+  if (options.watch && options.songPath.empty()) return usageError(error, "--watch goes with --song SOURCE");
   if (!options.say.empty() && options.renderAudio.empty()) {
     return usageError(error, "--say goes with --render-audio FILE.wav");
   }
@@ -130,5 +167,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
     }
     options.shots.push_back(shot);
   }
+  if ((options.loopEnd || options.watch) && options.offline())
+    return usageError(error, "--loop and --watch are for playing, not with --shot, --video, --render-audio or --dump-tree");
   return true;
 }

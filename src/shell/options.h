@@ -28,6 +28,8 @@ struct Options {
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
+  std::optional<float> loopStart, loopEnd;  // --loop A:B: show time A to B over and over
+  bool watch = false;        // --watch: recompile the --song source when it changes
   std::vector<int> solo;     // --solo: only these music channels (0-15) sound
   std::vector<int> mute;     // --mute: these music channels are silent
   std::string answer;        // --help or --version: the text for stdout, after which the run ends

@@ -9,8 +9,11 @@
 #include "audio/pcm.h"
 #include "music/music_player.h"
 #include "music/song_image.h"
+#include "music/song_snapshots.h"
 #include "music/synth.h"
 #include "platform/process.h"
+#include "shell/music_playback.h"
+#include "shell/snapshot_cache.h"
 #include "shell/wav_file.h"
 
 namespace {
@@ -41,14 +44,19 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   if (!parseSongImage(song.data, song.size, &image, &problem)) return fail(error, "the song image does not parse: " + problem);
   if (!(endSeconds > startSeconds)) return fail(error, "--end must come after --start");
 
-  auto synth = std::make_unique<Synth>();
-  auto player = std::make_unique<MusicPlayer>();
-  player->silencedChannels = silencedChannels;
-  player->attach(&image, synth.get());
-  player->restart();
   std::uint64_t first = std::uint64_t(std::llround(startSeconds * kMusicSampleRate));
   std::uint64_t last = std::uint64_t(std::llround(endSeconds * kMusicSampleRate));
-  player->skipFrames(first);
+  // A render from a later start begins at the nearest snapshot (from the cache) and keeps the
+  // snapshots it passes for the next time; one from the song's start has no use for them.
+  SongSnapshots snapshots;
+  snapshots.bind(&image, showSongFrames(), silencedChannels);
+  std::string cache = first > 0 ? snapshotCachePath(song, silencedChannels) : "";
+  loadSnapshotCache(cache, snapshots);
+  std::size_t cached = snapshots.entries().size();
+  bool keep = first > 0;
+  auto state = std::make_unique<SongState>();
+  snapshots.seek(first, *state, keep);
+  state->player.ready.store(1);
 
   std::string temporary = path + ".part" + std::to_string(platform::processId());
   WavWriter file;
@@ -63,7 +71,7 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   std::uint64_t total = last - first;
   for (std::uint64_t done = 0; done < total;) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(kChunk, total - done));
-    player->render(frames.data(), n);
+    snapshots.advance(*state, n, frames.data(), keep);
     convertSamples(frames.data(), samples.data(), std::size_t(n) * 2);
     if (!file.write(samples.data(), n, &why)) {
       failure = "cannot write '" + path + "': " + why;
@@ -74,7 +82,10 @@ bool renderAudioFile(SongBytes song, const std::string& path, double startSecond
   }
   if (!file.close(&why) && failure.empty()) failure = "cannot write '" + path + "': " + why;
   if (failure.empty() && !platform::replaceFile(temporary, path, &why)) failure = "cannot write '" + path + "': " + why;
-  if (failure.empty()) return true;
+  if (failure.empty()) {
+    if (snapshots.entries().size() > cached) saveSnapshotCache(cache, snapshots, nullptr);
+    return true;
+  }
   std::remove(temporary.c_str());
   return fail(error, failure);
 }

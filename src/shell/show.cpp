@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -35,6 +36,8 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
   std::string note;
   if (music && !music->start(window.sound && !window.hidden, AudioOpenConfig(), &note))
     std::fprintf(stderr, "vextal: %s\n", note.c_str());
+  if (music && state.loopEnd > 0.0f) music->setLoop(double(state.loopStart), double(state.loopEnd));
+  if (music && window.sound) music->prepareStart(double(startTime));
   root->startOffsetMs = window.startOffsetMs;
   root->time = float(window.startOffsetMs) * 0.001f;
   root->prepare();
@@ -94,7 +97,20 @@ void runFrameLoop(ShowState& state) {
     }
     frameRender(state);
     platform::swapBuffers();
+    if (state.firstFrameCounter == 0) state.firstFrameCounter = platform::performanceCounter();
+    applyLoop(state);
+    std::string message;
+    if (state.music && state.music->checkSource(&message) != MusicPlayback::SourceCheck::Unchanged)
+      std::fprintf(stderr, "vextal: %s\n", message.c_str());
   }
+}
+
+void applyLoop(ShowState& state) {
+  ShowRoot& root = *state.root;
+  if (state.loopEnd <= state.loopStart || root.time < state.loopEnd) return;
+  if (state.music && state.music->playing()) return;
+  float span = state.loopEnd - state.loopStart;
+  root.time = state.loopStart + std::fmod(root.time - state.loopStart, span);
 }
 
 std::vector<std::uint8_t> readFrame(int width, int height) {

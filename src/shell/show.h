@@ -18,6 +18,8 @@ struct ShowState {
   MusicPlayback* music = nullptr;  // owned by the caller of buildTimeline; null: no music
   bool done = false;
   bool quitPosted = false;  // Escape or close posted a quit; the next message step takes it
+  std::uint64_t firstFrameCounter = 0;  // performance counter when the first live frame was shown
+  float loopStart = 0.0f, loopEnd = 0.0f;  // --loop: show time loopStart to loopEnd over and over (end 0: none)
   InputState input;
 };
 
@@ -28,8 +30,12 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
 // One frame's drawing: GL set-up, clock update (unless `fixedTime` is given, which renders at
 // exactly that show time), scenes, end-of-show test.
 void frameRender(ShowState& state, const float* fixedTime = nullptr);
-// The live frame loop until Escape, close or the end of the show.
+// The live frame loop until Escape, close or the end of the show. With a loop the clock returns
+// to its start at its end (the music loops itself); a watched song source is looked at.
 void runFrameLoop(ShowState& state);
+// Once a frame after the clock update: the clock back into the loop when it has passed its end
+// and no music carries it there.
+void applyLoop(ShowState& state);
 // Renders each shot at its exact time and writes it as PNG; false (with *error) on a failed write.
 bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error);
 // Reads the back buffer as RGB rows, top first.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 #include "core/show_constants.h"
 #include "dsp/dsp_math.h"
@@ -55,6 +56,22 @@ void SpeechSynth::reset() {
 void SpeechSynth::setTexts(const char* const* slots) {
   for (int k = 0; k < kTextSlots; ++k) state_.texts[k] = slots ? slots[k] : nullptr;
   selectText(state_.texts[0]);
+}
+
+void SpeechSynth::rebindTexts(const char* const* slots) {
+  auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  SpeechState& s = state_;
+  const char* start = kEmptyText;
+  for (int k = 0; k < kTextSlots; ++k) {
+    if (s.texts[k] && address(s.texts[k]) == address(s.textStart)) {
+      if (slots && slots[k]) start = slots[k];
+      break;
+    }
+  }
+  std::uintptr_t offset = s.textPos ? address(s.textPos) - address(s.textStart) : 0;
+  for (int k = 0; k < kTextSlots; ++k) s.texts[k] = slots ? slots[k] : nullptr;
+  s.textPos = s.textPos ? start + offset : nullptr;
+  s.textStart = start;
 }
 
 void SpeechSynth::selectText(const char* text) {

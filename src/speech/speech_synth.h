@@ -68,6 +68,10 @@ class SpeechSynth {
   // Copies 64 text slots (null slots stay empty; a null array empties all) and restarts the
   // cursor at slot 0. The texts must outlive their use; they are read, never copied.
   void setTexts(const char* const* slots);
+  // Points the slots at another copy of the same texts, keeping the cursor's place: the text in
+  // use is found by the address it was selected from (which may belong to another process: the
+  // old addresses are only compared, never read).
+  void rebindTexts(const char* const* slots);
   void noteOn() { state_.waitNoteOn = 0; }
   void noteOff() { state_.waitNoteOff = 0; }
   // Controllers of channel 15: 4 selects a text (0-62) or the speed (63-127: max(1, value - 63)

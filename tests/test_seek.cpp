@@ -1,0 +1,466 @@
+// Exact seeks: the song state as a copyable value, snapshots (before and after the pass, from the
+// disk cache, kept across an edit), and the live playback's pause, scrub, resume, loop and watched
+// source, each checked against a continuous render from the song's start.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_stream.h"
+#include "audio/pcm.h"
+#include "music/embedded_song.h"
+#include "music/song_snapshots.h"
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "scene/show_root.h"
+#include "shell/input.h"
+#include "shell/music_playback.h"
+#include "shell/snapshot_cache.h"
+#include "song_source.h"
+
+namespace {
+
+constexpr std::uint64_t kRate = kMusicSampleRate;
+
+SongImage embeddedImage() {
+  SongImage image;
+  std::string error;
+  EXPECT_TRUE(parseSongImage(kEmbeddedSong, kEmbeddedSongSize, &image, &error)) << error;
+  return image;
+}
+
+// The song's first `frames` frames rendered in one go from its start: the reference.
+std::vector<float> continuousRender(const SongImage& image, std::uint64_t frames) {
+  auto state = std::make_unique<SongState>();
+  state->startSong(&image);
+  std::vector<float> out(frames * 2);
+  state->player.render(out.data(), std::uint32_t(frames));
+  return out;
+}
+
+std::vector<float> renderFrom(SongState& state, std::uint32_t frames) {
+  std::vector<float> out(std::size_t(frames) * 2);
+  state.player.ready.store(1);
+  state.player.render(out.data(), frames);
+  return out;
+}
+
+// The frames [from, from + count) of a reference render equal `got` bit for bit.
+::testing::AssertionResult sameFrames(const std::vector<float>& reference, std::uint64_t from,
+                                      const std::vector<float>& got) {
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (std::memcmp(&reference[from * 2 + i], &got[i], sizeof(float)) != 0)
+      return ::testing::AssertionFailure()
+             << "frame " << from + i / 2 << " differs: " << got[i] << " instead of " << reference[from * 2 + i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+double energy(const std::vector<float>& frames) {
+  double e = 0.0;
+  for (float x : frames) e += double(x) * double(x);
+  return e;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string scratchFolder(const std::string& name) {
+  std::string path = ::testing::TempDir() + "vextal_seek_" + name + "_" + std::to_string(::getpid());
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// ---- the state as a value ---------------------------------------------------------------------
+
+TEST(SongState, ACopyTakenMidSongRendersOnLikeTheOriginal) {
+  SongImage image = embeddedImage();
+  auto original = std::make_unique<SongState>();
+  original->startSong(&image);
+  original->player.skipFrames(std::uint64_t(6.5 * kRate) + 77);  // inside a block, between events
+  enum Way { kCopy, kBytes };
+  for (Way way : {kCopy, kBytes}) {
+    auto copy = std::make_unique<SongState>();
+    if (way == kCopy) {
+      *copy = *original;
+    } else {
+      // Through the bytes the cache stores, as another process restores them.
+      std::vector<std::uint8_t> synthBytes, playerBytes;
+      original->synth.saveState(&synthBytes);
+      original->player.saveState(&playerBytes);
+      ASSERT_TRUE(copy->synth.loadState(synthBytes.data(), synthBytes.size()));
+      copy->synth.rebindSong(image.patchBank, image.texts);
+      ASSERT_TRUE(copy->player.loadState(playerBytes.data(), playerBytes.size(), &image, &copy->synth));
+    }
+    auto reference = std::make_unique<SongState>(*original);
+    std::vector<float> expected = renderFrom(*reference, 3 * kRate);
+    std::vector<float> got = renderFrom(*copy, 3 * kRate);
+    ASSERT_GT(energy(expected), 1.0) << "the span is not silent";
+    EXPECT_TRUE(sameFrames(expected, 0, got)) << (way == kCopy ? "copy" : "bytes");
+  }
+}
+
+// ---- seeks ------------------------------------------------------------------------------------
+
+TEST(Seek, LandsSampleExactBeforeAndAfterThePassAndFromTheCache) {
+  SongImage image = embeddedImage();
+  const std::uint64_t passEnd = 12 * kRate;
+  const std::uint32_t span = 4096;
+  std::vector<float> reference = continuousRender(image, passEnd + span);
+  const std::uint64_t step = SongSnapshots::kFirstInterval;
+  const std::uint64_t targets[] = {1, step - 1, step, step + 12345, 2 * step + 700, passEnd - 3};
+
+  std::string folder = scratchFolder("cache");
+  std::string cacheFile = folder + "/vextal/snapshots-00000000000000ab.bin";
+  enum Phase { kBeforePass, kAfterPass, kFromCache };
+  SongSnapshots store;
+  store.bind(&image, passEnd);
+  std::vector<Phase> phases = {kBeforePass, kAfterPass};
+#if VEXTAL_HAVE_ZLIB
+  phases.push_back(kFromCache);  // a build without zlib has no snapshot cache
+#endif
+  for (Phase phase : phases) {
+    if (phase == kAfterPass) {
+      store.startPass();
+      for (int i = 0; i < 6000 && !store.complete(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(store.complete());
+      EXPECT_EQ(store.entries().size(), passEnd / step);
+      std::string error;
+      ASSERT_TRUE(saveSnapshotCache(cacheFile, store, &error)) << error;
+    }
+    SongSnapshots fromDisk;
+    fromDisk.bind(&image, passEnd);
+    if (phase == kFromCache) {
+      ASSERT_TRUE(loadSnapshotCache(cacheFile, fromDisk));
+    }
+    SongSnapshots& seeks = phase == kFromCache ? fromDisk : store;
+    for (std::uint64_t target : targets) {
+      auto state = std::make_unique<SongState>();
+      std::uint64_t forward = seeks.seek(target, *state);
+      if (phase == kBeforePass) {
+        EXPECT_EQ(forward, target) << "no snapshot yet: from the start";
+      } else {
+        EXPECT_EQ(forward, target % step) << "from the nearest snapshot at or before " << target;
+      }
+      EXPECT_TRUE(sameFrames(reference, target, renderFrom(*state, span))) << "phase " << phase << ", frame " << target;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SnapshotCache, StaleDamagedOrForeignFilesAreIgnored) {
+#if !VEXTAL_HAVE_ZLIB
+  GTEST_SKIP() << "a build without zlib has no snapshot cache";
+#endif
+  SongImage image = embeddedImage();
+  const std::uint64_t passEnd = 4 * kRate;
+  SongSnapshots store;
+  store.bind(&image, passEnd);
+  auto state = std::make_unique<SongState>();
+  store.seek(passEnd, *state, true);  // a render passing by keeps its snapshots
+  ASSERT_EQ(store.entries().size(), 1u);
+  std::string folder = scratchFolder("stale");
+  std::string good = folder + "/vextal/snapshots-0000000000000001.bin";
+  std::string error;
+  ASSERT_TRUE(saveSnapshotCache(good, store, &error)) << error;
+  std::string bytes = readText(good);
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/vextal"))
+    EXPECT_EQ(entry.path().string(), good) << "a temporary file was left behind";
+
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string content;
+    std::uint64_t passEnd;
+    bool loads;
+  };
+  std::string flipped = bytes;
+  flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x10);
+  const Case cases[] = {
+      {"the file as written", good, bytes, passEnd, true},
+      {"a damaged byte", good, flipped, passEnd, false},
+      {"cut short", good, bytes.substr(0, bytes.size() - 9), passEnd, false},
+      {"empty", good, "", passEnd, false},
+      {"written for another key", folder + "/vextal/snapshots-0000000000000002.bin", bytes, passEnd, false},
+      {"another pass length", good, bytes, passEnd + 1, false},
+      {"missing", folder + "/vextal/snapshots-0000000000000003.bin", "", passEnd, false},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) != "missing") writeText(c.path, c.content);
+    SongSnapshots other;
+    other.bind(&image, c.passEnd);
+    EXPECT_EQ(loadSnapshotCache(c.path, other), c.loads) << c.what;
+    EXPECT_EQ(other.entries().size(), c.loads ? 1u : 0u) << c.what;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The show's song source with a channel added from bar `bar` on (or a patch byte changed).
+std::string editedSource(const std::string& source, int bar) {
+  return source + "\nchannel 11\n  program " + std::to_string(bar) + ":1 3\n  note " + std::to_string(bar) +
+         ":1 A3 110 2\nend\n";
+}
+
+TEST(Seek, AnEditKeepsTheSnapshotsBeforeItsFirstChange) {
+  std::string source = readText(std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song");
+  ASSERT_FALSE(source.empty());
+  struct Case {
+    const char* what;
+    std::string edited;
+    std::size_t kept;
+  };
+  // Bar 5 begins at 4 x 1.778 s = 7.1 s: the snapshots at 3 and 6 s come before it.
+  std::string patchEdit = source;  // the first global setting (the reverb's) one higher
+  std::size_t globals = patchEdit.find("\nglobals ");
+  ASSERT_NE(globals, std::string::npos);
+  std::size_t value = globals + 9, end = patchEdit.find(' ', value);
+  patchEdit.replace(value, end - value, std::to_string(std::stoi(patchEdit.substr(value, end - value)) ^ 1));
+  const Case cases[] = {{"a channel from bar 5", editedSource(source, 5), 2}, {"a global setting", patchEdit, 0}};
+  const std::uint64_t passEnd = 12 * kRate;
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> oldBytes, newBytes;
+    ASSERT_EQ(compileSongSource(source, "old.song", &oldBytes), "");
+    ASSERT_EQ(compileSongSource(c.edited, "new.song", &newBytes), "");
+    SongImage oldImage, newImage;
+    ASSERT_TRUE(parseSongImage(oldBytes.data(), oldBytes.size(), &oldImage, nullptr));
+    ASSERT_TRUE(parseSongImage(newBytes.data(), newBytes.size(), &newImage, nullptr));
+    SongSnapshots store;
+    store.bind(&oldImage, passEnd);
+    auto state = std::make_unique<SongState>();
+    store.seek(passEnd, *state, true);
+    ASSERT_EQ(store.entries().size(), 4u);
+    EXPECT_EQ(store.keepUnchanged(&newImage), c.kept) << c.what;
+    // Seeks in the edited song, across its change, from what was kept.
+    std::vector<float> reference = continuousRender(newImage, passEnd);
+    for (std::uint64_t target : {std::uint64_t(6.5 * kRate), std::uint64_t(8.2 * kRate)}) {
+      auto moved = std::make_unique<SongState>();
+      store.seek(target, *moved);
+      EXPECT_TRUE(sameFrames(reference, target, renderFrom(*moved, 8192))) << c.what << ", frame " << target;
+    }
+  }
+}
+
+// ---- live playback ----------------------------------------------------------------------------
+
+// A song's continuous render from its start as the stream's 16-bit samples: the reference for
+// what is heard, rendered as far as a look needs.
+struct Reference {
+  const SongImage* image;
+  std::vector<std::int16_t> pcm;
+  void cover(std::uint64_t frames) {
+    if (pcm.size() >= frames * 2) return;
+    std::vector<float> floats = continuousRender(*image, frames);
+    pcm.resize(floats.size());
+    convertSamples(floats.data(), pcm.data(), floats.size());
+  }
+};
+
+// The 1024 frames at the device's cursor and the clock read around taking them.
+struct Heard {
+  std::vector<std::int16_t> samples;
+  double clock = 0.0;
+};
+
+Heard listen(MusicPlayback& music) {
+  Heard h;
+  std::vector<std::uint8_t> ring(4096);
+  double before = double(music.playPosition()) / 176400.0;
+  lockAudio();
+  std::uint32_t cursor = std::uint32_t(platform::audioPlayedBytes() & 0xFFFF) & ~3u;
+  platform::readAudioRing(cursor, 4096, ring.data());
+  unlockAudio();
+  double after = double(music.playPosition()) / 176400.0;
+  h.clock = 0.5 * (before + after);
+  for (std::size_t i = 0; i < 2048; ++i) h.samples.push_back(std::int16_t(ring[2 * i] | ring[2 * i + 1] << 8));
+  return h;
+}
+
+// The song frame of the reference that the heard samples are, searched within 1.5 s of the
+// clock; -1 when none matches.
+std::int64_t heardFrame(Reference& reference, const Heard& heard) {
+  std::int64_t expected = std::int64_t(heard.clock * double(kRate));
+  std::int64_t window = std::int64_t(3 * kRate / 2);
+  reference.cover(std::uint64_t(std::max<std::int64_t>(0, expected + window + 1024)));
+  const std::vector<std::int16_t>& pcm = reference.pcm;
+  for (std::int64_t f = std::max<std::int64_t>(0, expected - window); f < expected + window; ++f) {
+    if (std::equal(heard.samples.begin(), heard.samples.end(), pcm.begin() + 2 * f)) return f;
+  }
+  return -1;
+}
+
+class LivePlayback : public ::testing::Test {
+ protected:
+  void open(const std::string& songFile = "") {
+    if (!songFile.empty()) {
+      std::string error;
+      ASSERT_TRUE(music_.selectSongFile(songFile, &error)) << error;
+    }
+    AudioOpenConfig config;
+    config.device.kind = platform::AudioDeviceKind::StandIn;
+    std::string note;
+    ASSERT_TRUE(music_.start(true, config, &note)) << note;
+    music_.snapshots().stopPass();  // the seeks here run forward from the start: less load
+    root_ = new ShowRoot();
+    root_->music = &music_;
+    root_->lastCounter = platform::performanceCounter();
+  }
+  void TearDown() override {
+    music_.shutdown();
+    if (root_) root_->release();
+  }
+  // Runs the clock (and the input step) for `ms` of frames about 10 ms apart.
+  void frames(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      inputStep(input_, *root_, &music_, platform::performanceCounter());
+      root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The clock at the moment of looking, and the song frame heard then.
+  void look(Reference& reference, double* clock, std::int64_t* heard) {
+    Heard h = listen(music_);
+    *clock = h.clock;
+    *heard = heardFrame(reference, h);
+  }
+  static constexpr double kFeederPeriod = kFeederPeriodMs / 1000.0;
+  MusicPlayback music_{SongBytes{kEmbeddedSong, kEmbeddedSongSize}};
+  ShowRoot* root_ = nullptr;
+  InputState input_;
+};
+
+TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
+  open();
+  SongImage image = embeddedImage();
+  Reference reference{&image, {}};
+  music_.restart(8.0);
+  frames(700);
+  input_.keyPressed[platform::keys::Space] = 1;  // pause
+  frames(100);
+  ASSERT_TRUE(root_->paused);
+  EXPECT_FALSE(music_.playing());
+  float pausedAt = root_->time;
+  input_.keyHeld[platform::keys::Shift] = 1;
+  input_.keyHeld[platform::keys::Right] = 1;  // scrub forward: 0.1 s a frame
+  frames(120);
+  input_.keyHeld[platform::keys::Right] = 0;
+  input_.keyHeld[platform::keys::Shift] = 0;
+  float scrubbedTo = root_->time;
+  EXPECT_GT(scrubbedTo, pausedAt + 0.5f);
+  input_.keyPressed[platform::keys::Space] = 1;  // resume
+  inputStep(input_, *root_, &music_, platform::performanceCounter());
+  root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+  EXPECT_FALSE(root_->paused);
+  EXPECT_TRUE(music_.playing());
+  // The clock goes on from the scrubbed time (moved, at most, by what the feeder's lead changed
+  // while the resume worked out the song's state: nothing on an idle machine, a few feeder
+  // periods under a sanitizer's load).
+  EXPECT_NEAR(root_->time, scrubbedTo, 0.1f) << "the clock goes on from the scrubbed time";
+  frames(600);  // the resumed music is heard a stream buffer later
+  for (int i = 0; i < 3; ++i) {
+    double clock;
+    std::int64_t heard;
+    look(reference, &clock, &heard);
+    ASSERT_GE(heard, 0) << "the heard audio is not the song near the clock " << clock;
+    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << "look " << i;
+    frames(150);
+  }
+}
+
+TEST_F(LivePlayback, TheLoopRepeatsWithTheMusic) {
+  open();
+  SongImage image = embeddedImage();
+  Reference reference{&image, {}};
+  music_.setLoop(10.0, 11.5);
+  music_.restart(10.0);
+  frames(1900);  // past the loop's end once
+  for (int i = 0; i < 4; ++i) {
+    double clock;
+    std::int64_t heard;
+    look(reference, &clock, &heard);
+    EXPECT_GE(clock, 10.0 - kFeederPeriod);
+    EXPECT_LT(clock, 11.5);
+    if (clock > 11.5 - 0.06) {  // the samples looked at run over the loop's end: look again
+      frames(100);
+      look(reference, &clock, &heard);
+    }
+    ASSERT_GE(heard, 0) << "the heard audio is not the song near the clock " << clock;
+    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << "look " << i;
+    std::uint64_t rendering = music_.renderFrame();
+    EXPECT_GE(rendering, 10 * kRate);
+    EXPECT_LE(rendering, 23 * kRate / 2);
+    frames(330);
+  }
+}
+
+TEST_F(LivePlayback, AWatchedSourcePicksUpAnEditAndSurvivesABrokenOne) {
+  std::string folder = scratchFolder("watch");
+  std::string path = folder + "/song.song";
+  std::string source = readText(std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song");
+  writeText(path, source);
+  open(path);
+  ASSERT_TRUE(music_.songIsSource());
+  music_.watchSource();
+  music_.restart(8.0);
+  frames(400);
+  std::string message;
+  EXPECT_EQ(music_.checkSource(&message), MusicPlayback::SourceCheck::Unchanged);
+
+  // An edit from bar 7 (10.7 s): heard at the same show time once the new song has taken over.
+  std::string edited = editedSource(source, 7);
+  writeText(path, edited);
+  MusicPlayback::SourceCheck check = MusicPlayback::SourceCheck::Unchanged;
+  for (int i = 0; i < 100 && check == MusicPlayback::SourceCheck::Unchanged; ++i) {
+    frames(20);
+    check = music_.checkSource(&message);
+  }
+  ASSERT_EQ(check, MusicPlayback::SourceCheck::Reloaded) << message;
+  std::vector<std::uint8_t> newBytes;
+  ASSERT_EQ(compileSongSource(edited, path, &newBytes), "");
+  SongImage newImage;
+  ASSERT_TRUE(parseSongImage(newBytes.data(), newBytes.size(), &newImage, nullptr));
+  Reference reference{&newImage, {}};
+  frames(700);
+  double clock;
+  std::int64_t heard;
+  look(reference, &clock, &heard);
+  ASSERT_GE(heard, 0) << "the heard audio is not the edited song near the clock " << clock;
+  EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod);
+
+  // A broken source: the error names the file, line and column; the edited song plays on.
+  std::string broken = edited;
+  broken.insert(broken.find('\n') + 1, "this is not a statement 12 ]\n");
+  writeText(path, broken);
+  for (int i = 0; i < 100 && check != MusicPlayback::SourceCheck::Broken; ++i) {
+    frames(20);
+    check = music_.checkSource(&message);
+  }
+  ASSERT_EQ(check, MusicPlayback::SourceCheck::Broken);
+  EXPECT_NE(message.find(path + ":2:"), std::string::npos) << message;
+  EXPECT_TRUE(music_.playing());
+  frames(300);
+  look(reference, &clock, &heard);
+  ASSERT_GE(heard, 0) << "after the broken source the edited song no longer plays";
+  EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
