@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/frame_stats.h"
 #include "shell/png_file.h"
 #include "support/run_command.h"
 
@@ -98,4 +99,31 @@ TEST(CommandLine, WithoutADisplayShotsStillRender) {
   ASSERT_TRUE(readPng("shot_headless.png", &w, &h, &rgb, &error)) << error;
   EXPECT_EQ(w, 96);
   EXPECT_EQ(h, 64);
+}
+
+// --stats figures from known swap times: 197 frames 10 ms apart, then 40 ms and 100 ms gaps (two
+// frames later than one 60 Hz vsync); nearest-rank median and p99 of the 199 intervals.
+TEST(CommandLine, StatsFiguresOfKnownFrameTimes) {
+  FrameStats stats;
+  std::uint64_t now = 0;  // counter ticks of 1 microsecond
+  stats.frameShown(now, 1000000);
+  for (int i = 0; i < 197; ++i) stats.frameShown(now += 10000, 1000000);
+  stats.frameShown(now += 40000, 1000000);
+  stats.frameShown(now += 100000, 1000000);
+  stats.avOffset(20.0);
+  stats.avOffset(-30.0);
+  EXPECT_EQ(stats.line(60),
+            "frames 200, median 10.00 ms, p99 40.00 ms, longest 100.00 ms, 2 later than one vsync (60 Hz); "
+            "A/V offset (music heard minus frame time) mean -5.00 ms, largest -30.00 ms");
+}
+
+// A live run with --stats ends (here at the end of the show) with one line of frame figures,
+// the audio figures and the A/V offset.
+TEST(CommandLine, ALiveRunWithStatsEndsWithTheFigures) {
+  ShowRun run = runShow("--windowed --size 96x64 --start 202 --stats");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("vextal: frames "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("later than one vsync"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("A/V offset"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("underruns"), std::string::npos) << run.output;
 }

@@ -2,6 +2,7 @@
 // leaving a target, an incomplete target, the glow (and its tile search, without GL), the motion
 // blur, the falling picture, and the release of every shared GL object at teardown.
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "render/life_grid.h"
 #include "render/mesh.h"
 #include "render/render_target.h"
+#include "render/content_bounds.h"
 #include "render/falling_picture_node.h"
 #include "render/glow_node.h"
 #include "render/glow_tiles.h"
@@ -605,4 +607,53 @@ TEST_F(SharedResourceTest, DestroyWithEmptySlotsSkipsThem) {
   destroySharedResources();
   EXPECT_EQ(a.textures, nullptr);
   EXPECT_EQ(a.meshes, nullptr);
+}
+
+// The motion blur's content rectangle: boxes projected into the viewport the drawing went to
+// (which need not be the one in effect when the gathering began: the blur starts before it
+// enters its target), grown by the margin and cut to that viewport; a box reaching behind the
+// eye leaves the extent unknown.
+class ContentBoundsTest : public GlTest {};
+
+TEST_F(ContentBoundsTest, BoxesBecomeTheWindowRectangleTheyCover) {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glPushAttrib(GL_VIEWPORT_BIT);
+  glViewport(0, 0, 100, 40);
+  beginContentBounds();
+  glViewport(0, 0, 100, 50);  // the drawing's own viewport: model units are pixels
+  const float low[3] = {10, 5, 0}, high[3] = {30, 15, 0};
+  reportContentBox(low, high);
+  const float top[3] = {40, 45, 0}, beyondTop[3] = {45, 60, 0};
+  reportContentBox(top, beyondTop, 1.0f);
+  ContentRect rect;
+  ASSERT_TRUE(endContentBounds(2, &rect));
+  EXPECT_EQ(rect.x0, 8);
+  EXPECT_EQ(rect.y0, 3);
+  EXPECT_EQ(rect.x1, 48);  // 45 + 1 pixel of line + 2 of margin
+  EXPECT_EQ(rect.y1, 50);  // cut at the drawing viewport's top, not the first one's
+
+  beginContentBounds();
+  ASSERT_TRUE(endContentBounds(2, &rect));
+  EXPECT_TRUE(rect.empty());  // nothing drawn
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, 2.0, 0.01, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  beginContentBounds();
+  const float near[3] = {-1, -1, -5}, behind[3] = {1, 1, 5};  // z from in front of the eye to behind it
+  reportContentBox(near, behind);
+  EXPECT_FALSE(endContentBounds(2, &rect));
+
+  glPopAttrib();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
 }

@@ -173,3 +173,22 @@ TEST(Video, TheSoundtrackIsInSyncToTheSample) {
   EXPECT_LT(aligned, residual(video, song, 1));
   EXPECT_LT(aligned, residual(video, song, -1));
 }
+
+// Frames rendered by worker processes, chunk by chunk, are the frames of one continuous render:
+// the motion blur's spread at a chunk's first frame (scene 1 and its Life replay), and scene 4's
+// last beat, whose collapse builds up frame by frame (a chunk starts inside it at 156.3 s).
+TEST(Video, WorkersDrawTheFramesOfOneContinuousRender) {
+  struct Span {
+    const char* start;
+    const char* end;
+  };
+  for (const Span& span : {Span{"20", "21.7"}, Span{"155.5", "156.7"}}) {
+    const std::string common = show + " --size 160x90 --fps 30 --no-sound --start " + span.start + " --end " + span.end;
+    std::string out;
+    std::remove("one.mp4");
+    std::remove("workers.mp4");
+    ASSERT_EQ(run(common + " --jobs 1 --video one.mp4", &out), 0) << out;
+    ASSERT_EQ(run(common + " --jobs 3 --video workers.mp4", &out), 0) << out;
+    EXPECT_EQ(run("cmp one.mp4 workers.mp4", &out), 0) << "span from " << span.start << " s: " << out;
+  }
+}

@@ -52,6 +52,77 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
   return true;
 }
 
+bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                         ChildProcess* child, std::string* error) {
+  if (argv.empty()) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const std::string& extra : extraEnvironment) {
+      const std::size_t eq = extra.find('=');
+      if (std::strncmp(*e, extra.c_str(), eq + 1) == 0) replaced = true;
+    }
+    if (!replaced) env.push_back(*e);
+  }
+  for (const std::string& extra : extraEnvironment) env.push_back(const_cast<char*>(extra.c_str()));
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    if (error) *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
+    return false;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  child->pid = pid;
+  child->stdoutFd = fds[0];
+  return true;
+}
+
+bool readFromChild(ChildProcess& child, void* data, std::size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(child.stdoutFd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+bool writeToStandardOutput(const void* data, std::size_t size) {
+  signal(SIGPIPE, SIG_IGN);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(1, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+void stopChild(ChildProcess& child) {
+  if (child.pid > 0) kill(child.pid, SIGTERM);
+}
+
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -69,6 +140,8 @@ bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
 int finishChild(ChildProcess& child) {
   if (child.stdinFd >= 0) close(child.stdinFd);
   child.stdinFd = -1;
+  if (child.stdoutFd >= 0) close(child.stdoutFd);
+  child.stdoutFd = -1;
   if (child.pid < 0) return -1;
   int status = 0;
   while (waitpid(child.pid, &status, 0) < 0) {

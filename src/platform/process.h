@@ -13,15 +13,26 @@ namespace platform {
 struct ChildProcess {
   int pid = -1;
   int stdinFd = -1;
+  int stdoutFd = -1;
 };
 
 // Runs argv[0] (looked up on PATH) with argv as its arguments, its stdin a pipe we write to,
 // its stdout and stderr sent to `logPath` (or kept on ours when empty).
 bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
                         ChildProcess* child, std::string* error);
+// Runs argv[0] (a path, or looked up on PATH) with argv as its arguments and `extraEnvironment`
+// ("NAME=value" entries) added to ours; its stdout a pipe we read from, its stdin and stderr ours.
+bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                         ChildProcess* child, std::string* error);
+// Reads exactly `size` bytes of the child's stdout; false at its end or on an error.
+bool readFromChild(ChildProcess& child, void* data, std::size_t size);
+// Writes all bytes to our own stdout (a pipe to a parent); false when the reader has gone away.
+bool writeToStandardOutput(const void* data, std::size_t size);
+// Asks the child to stop (SIGTERM); finishChild still reaps it.
+void stopChild(ChildProcess& child);
 // Writes all bytes to the child's stdin; false when the child has gone away.
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size);
-// Closes the pipe and waits; returns the exit status (128 + signal when killed, -1 on error).
+// Closes the pipes and waits; returns the exit status (128 + signal when killed, -1 on error).
 int finishChild(ChildProcess& child);
 // True when stderr is a terminal (progress bars).
 bool stderrIsTerminal();

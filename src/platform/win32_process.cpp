@@ -1,12 +1,14 @@
 // Helper programs on Windows: CreateProcess with a pipe to the child's standard input (ffmpeg.exe
-// found on PATH); process id, temporary files, file replacement, the program's path, the cache
-// folder and file change stamps over Win32. Main thread.
+// found on PATH) or from its standard output (the video's render workers); process id, temporary
+// files, file replacement, the program's path, the cache folder and file change stamps over Win32.
+// Main thread.
 // Limit: arguments are quoted by the usual command-line rules.
 #include "platform/process.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -90,6 +92,93 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
   return true;
 }
 
+bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                         ChildProcess* child, std::string* error) {
+  if (argv.empty()) return false;
+  const std::string program = findProgram(argv[0]);
+  if (program.empty()) {
+    if (error) *error = "cannot find the program '" + argv[0] + "'";
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20)) {
+    if (error) *error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);  // only the write end goes to the child
+  // Our environment with the extra entries in place of any of the same name.
+  std::string block;
+  if (char* strings = GetEnvironmentStringsA()) {
+    for (const char* e = strings; *e; e += std::strlen(e) + 1) {
+      bool replaced = false;
+      for (const std::string& extra : extraEnvironment)
+        if (_strnicmp(e, extra.c_str(), extra.find('=') + 1) == 0) replaced = true;
+      if (!replaced) block.append(e).push_back('\0');
+    }
+    FreeEnvironmentStringsA(strings);
+  }
+  for (const std::string& extra : extraEnvironment) block.append(extra).push_back('\0');
+  block.push_back('\0');
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = writeEnd;
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::string commandLine;
+  for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + quoted(a);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      block.data(), nullptr, &start, &info);
+  const DWORD why = GetLastError();
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    if (error) *error = "cannot start '" + argv[0] + "' (error " + std::to_string(why) + ")";
+    return false;
+  }
+  CloseHandle(info.hThread);
+  const int pid = int(info.dwProcessId);
+  processes[pid] = info.hProcess;
+  child->pid = pid;
+  // Kernel handles keep their meaning in 32 bits; the reader threads need no shared table.
+  child->stdoutFd = int(HandleToLong(readEnd));
+  return true;
+}
+
+bool readFromChild(ChildProcess& child, void* data, std::size_t size) {
+  if (child.stdoutFd == -1) return false;
+  HANDLE pipe = LongToHandle(child.stdoutFd);
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    DWORD got = 0;
+    const DWORD chunk = DWORD(size > (1u << 30) ? (1u << 30) : size);
+    if (!ReadFile(pipe, p, chunk, &got, nullptr) || got == 0) return false;  // the end, or the child died
+    p += got;
+    size -= got;
+  }
+  return true;
+}
+
+bool writeToStandardOutput(const void* data, std::size_t size) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = DWORD(size > (1u << 30) ? (1u << 30) : size);
+    if (!WriteFile(out, p, chunk, &written, nullptr)) return false;
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+void stopChild(ChildProcess& child) {
+  auto process = processes.find(child.pid);
+  if (process != processes.end()) TerminateProcess(process->second, 1);
+}
+
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
   auto it = pipes.find(child.pid);
   if (it == pipes.end()) return false;
@@ -111,6 +200,8 @@ int finishChild(ChildProcess& child) {
     pipes.erase(pipe);
   }
   child.stdinFd = -1;
+  if (child.stdoutFd != -1) CloseHandle(LongToHandle(child.stdoutFd));
+  child.stdoutFd = -1;
   auto process = processes.find(child.pid);
   if (process == processes.end()) return -1;
   WaitForSingleObject(process->second, INFINITE);

@@ -1,5 +1,6 @@
 // DotTextNode drawing: the font's lit pixels as disc-shader quads, batched in one GL_QUADS run.
 #include "render/dot_text.h"
+#include "render/content_bounds.h"
 
 #include "core/heap.h"
 #include "render/dot_font.h"
@@ -58,6 +59,15 @@ void DotTextNode::render(float t) {
     glext::glUseProgramObjectARB(program->handle);
     setUniform1f(*program, "inner", inner);
     setUniform1f(*program, "outer", outer);
+  }
+  if (gatheringContentBounds()) {
+    int columns = 0;
+    dotfont::forEachDot(text, [&](int column, int) { columns = column + 1 > columns ? column + 1 : columns; });
+    if (columns > 0) {
+      const float low[3] = {0.0f, 0.0f, -0.01f};
+      const float high[3] = {float(columns) * dotWidth, float(dotfont::rows) * dotHeight, -0.01f};
+      reportContentBox(low, high);
+    }
   }
   glBegin(GL_QUADS);
   dotfont::forEachDot(text, [&](int column, int row) { emitDot(float(column) * dotWidth, float(row) * dotHeight, -0.01f); });

@@ -24,6 +24,7 @@ class DotTextNode : public Node {
   void setText(const char* text);
   void render(float t) override;
   const char* className() const override { return "DotTextNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
 
   const char* text;
   float dotWidth;

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "render/content_bounds.h"
 #include "render/mesh.h"
 #include "render/shader_program.h"
 #include "render/texture.h"
@@ -30,6 +31,7 @@ void MeshNode::render(float time) {
   if (scale) glScalef(scale[0], scale[1], scale[2]);
 
   if (sliceEnabled && mesh && sliceDirection && sliceCount > 0) {
+    reportUnboundedContent();
     glLineWidth(sliceLineWidth);
     const float* d = sliceDirection;
     const float back = -0.5f * sliceSpacing * float(sliceCount);
@@ -46,6 +48,17 @@ void MeshNode::render(float time) {
   if (textured) {
     glBindTexture(GL_TEXTURE_2D, texture->glName);
     glEnable(GL_TEXTURE_2D);
+  }
+  if (mesh && gatheringContentBounds() && ((fillEnabled && fillColour) || (wireEnabled && wireColour))) {
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    for (int v = 0; v < mesh->vertexCount; ++v)
+      for (int c = 0; c < 3; ++c) {
+        const float p = mesh->positions[3 * v + c];
+        low[c] = v == 0 || p < low[c] ? p : low[c];
+        high[c] = v == 0 || p > high[c] ? p : high[c];
+      }
+    // A wire's smoothed line reaches half its width and a pixel beyond its centre.
+    reportContentBox(low, high, wireEnabled && wireColour ? mesh->lineWidth : 0.0f);
   }
   if (mesh)
     drawMesh(*mesh, fillEnabled ? fillColour : nullptr, wireEnabled ? wireColour : nullptr,

@@ -25,6 +25,7 @@ class MeshNode : public Node {
            const ColourRecord* wireColour);
   void render(float time) override;
   const char* className() const override { return "MeshNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
   // Offset of slice plane i from the centre: i x (2 / sliceCount) + sliceShift - 1.
   float sliceOffset(int i) const;
 

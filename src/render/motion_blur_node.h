@@ -20,6 +20,11 @@ class MotionBlurNode : public RenderToTextureNode {
   const char* className() const override { return "MotionBlurNode"; }
   // Caps the sub-frame spread at `seconds` (0: no cap).
   void setSpreadLimit(float seconds) { spreadLimit = seconds; }
+  // Averages (highQuality) only over the screen rectangle its sub-frames' content covers, when
+  // every node below reports its bounds (Node::drawsWithKnownBounds). For an owner whose blur
+  // is the first thing drawn on the screen and whose sub-frames are cleared with the frame's
+  // own opaque clear colour: everywhere else the averages would only write that colour again.
+  bool boundedAverages = false;
 
   bool highQuality;
   int firstAttachment = 0;
@@ -32,4 +37,6 @@ class MotionBlurNode : public RenderToTextureNode {
   void renderSubFrames(float time, int firstIndex);
   void bindFour(int firstTexture);
   void unbindUnits(int count);
+  bool subtreeBoundsKnown();
+  int subtreeBoundsKnown_ = -1;  // -1: not looked at yet
 };

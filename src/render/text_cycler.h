@@ -20,6 +20,7 @@ class TextCyclerNode : public Node {
   // Clears the buffers, moves the text (update), renders the children.
   void render(float t) override;
   const char* className() const override { return "TextCyclerNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
 
   // Picks the entry of the cycle at time t and sets the text's position; no GL. After prepare.
   void update(float t);

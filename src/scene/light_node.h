@@ -14,6 +14,7 @@ class LightNode : public Node {
   explicit LightNode(int index);
   void render(float t) override;
   const char* className() const override { return "LightNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
 
   ColourRecord* position;  // x, y, z, w and a fifth value; taken through the current modelview
   ColourRecord* colour;    // diffuse and specular colour

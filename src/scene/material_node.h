@@ -24,6 +24,7 @@ class MaterialNode : public Node {
   // Save the front material, apply `material`, lighting on, children, lighting off, restore.
   void render(float t) override;
   const char* className() const override { return "MaterialNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
 
   MaterialRecord* material;  // applied to the children
   MaterialRecord* saved;     // receives the material in force before

@@ -26,6 +26,15 @@ void Node::prepare() {
   for (int i = 0; i < children_.count; ++i) children_.items[i]->prepare();
 }
 
+float Node::continuousFrom(float time) const {
+  float from = time;
+  for (int i = 0; i < children_.count; ++i) {
+    const float child = children_.items[i]->continuousFrom(time);
+    if (child < from) from = child;
+  }
+  return from;
+}
+
 Node* Node::addChild(Node* child) {
   ChildList& list = children_;
   if (list.count > list.capacity - 1) {
@@ -56,6 +65,10 @@ void Node::releaseChildren() {
 
 void TimeWindowNode::render(float time) {
   if (isOpen(time)) renderChildren(relative ? time - start : time);
+}
+
+float TimeWindowNode::continuousFrom(float time) const {
+  return relative ? Node::continuousFrom(time - start) + start : Node::continuousFrom(time);
 }
 
 std::string TimeWindowNode::describe() const {

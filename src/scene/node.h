@@ -29,6 +29,15 @@ class Node {
   // Base behaviour: once only, marks the node prepared, then prepares every child in order.
   virtual void prepare();
 
+  // The earliest show time from which every frame has to be drawn, in order, for the frame at
+  // `time` to come out as in one continuous run (a render that starts part-way, such as one span
+  // of a video, draws those frames first). `time` itself when the frame depends on nothing older
+  // than the frame before it. Base behaviour: the earliest of the children's.
+  virtual float continuousFrom(float time) const;
+  // True when the node draws nothing itself, or reports what it draws to the content bounds
+  // (render/content_bounds.h); its children answer for themselves. Base: false (a drawable).
+  virtual bool drawsWithKnownBounds() const { return false; }
+
   // Appends a child, raises its reference count and returns it.
   Node* addChild(Node* child);
   // Releases every child in order and frees the array; the list is empty afterwards
@@ -64,6 +73,7 @@ class TimeWindowNode : public Node {
   std::string describe() const override;
   // True when the window is open at this time (strict at both ends).
   bool isOpen(float time) const { return start < time && time < end; }
+  float continuousFrom(float time) const override;
 
   float start;
   float end;

@@ -20,6 +20,7 @@ class PathNode : public Node {
   // Translates to the curve's position at curveTime and renders the children with t.
   void render(float t) override;
   const char* className() const override { return "PathNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
   std::string describe() const override;
 
   // Appends a keyframe; the array grows by exactly one entry on the private heap.

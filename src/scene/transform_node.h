@@ -14,6 +14,7 @@ class TransformNode : public Node {
   // Push, translate, rotate by spin * t + angle degrees, render the children with t, pop.
   void render(float t) override;
   const char* className() const override { return "TransformNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
   std::string describe() const override;
 
   float z, y, x;

@@ -69,6 +69,8 @@ void Scene4Node::prepare() {
   greetings->initialText = greetingList[cyclerInitialEntry];
 
   MotionBlurNode* blur = new MotionBlurNode(a.textures ? a.textures[1] : nullptr, 1000000000.0f, true);
+  // The blur is the first thing the frame draws, its sub-frames cleared with the frame's colour.
+  blur->boundedAverages = true;
   TransformNode* textPlace = new TransformNode(0.0f, 1.3f, -3.0f);
 
   scale[0] = scale[1] = scale[2] = solidScale;
@@ -116,6 +118,11 @@ void Scene4Node::animate(float t) {
   } else {
     solid->fillColour = a.palette[1];
   }
+}
+
+float Scene4Node::continuousFrom(float t) const {
+  if (t > end - kBeat && t <= end) return end - kBeat;
+  return Node::continuousFrom(t);
 }
 
 void Scene4Node::render(float t) {

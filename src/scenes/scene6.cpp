@@ -56,6 +56,8 @@ void Scene6Node::prepare() {
   for (const Seed& s : seeds) StampPattern(field, s.column, s.row, *s.pattern);
 
   MotionBlurNode* blur = new MotionBlurNode(a.textures ? a.textures[1] : nullptr, 1000000000.0f, true);
+  // The blur is the first thing the frame draws, its sub-frames cleared with the frame's colour.
+  blur->boundedAverages = true;
   GlowNode* glow = new GlowNode(a.textures ? a.textures[1] : nullptr, 1000000000.0f);
   glow->glowBlend = 0.95f;
   glow->glowStrength = 1.3f;

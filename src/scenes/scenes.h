@@ -116,6 +116,8 @@ class Scene4Node : public Node {
   void prepare() override;
   // Wire colour by the beat, fade and shrink in the last beats, then the children (absolute t).
   void render(float t) override;
+  // In the last beat the breathing collapses by a factor each frame: from the beat's start on.
+  float continuousFrom(float t) const override;
   const char* className() const override { return "Scene4Node"; }
   // The solids' colours and scale for show time t (what render sets before drawing).
   void animate(float t);

@@ -14,6 +14,7 @@ class SpinNode : public Node {
   // Push, rotate by angleAt(t) about the axis, children with t, pop.
   void render(float t) override;
   const char* className() const override { return "SpinNode"; }
+  bool drawsWithKnownBounds() const override { return true; }
   std::string describe() const override;
   // t x (amplitude x sin((phase + t) / period) + baseSpeed) degrees (radians in the sine).
   float angleAt(float t) const;

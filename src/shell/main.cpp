@@ -3,11 +3,14 @@
 // joined (by its destructor) before the player and synthesizer it renders go away.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "music/embedded_song.h"
+#include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "scene/show_root.h"
+#include "shell/frame_stats.h"
 #include "shell/gl_window.h"
 #include "shell/music_playback.h"
 #include "shell/options.h"
@@ -18,12 +21,28 @@
 #include "shell/show.h"
 #include "shell/video_output.h"
 #include "shell/video_soundtrack.h"
+#include "shell/video_workers.h"
 
 namespace {
 // Every failure of the run ends here: one line on stderr, then the exit code.
 int failWith(const std::string& message, int code = 1) {
   std::fprintf(stderr, "vextal: %s\n", message.c_str());
   return code;
+}
+
+// The options that make a video's worker process draw the same frames: the window size, the
+// frame rate and the span, the times exactly as this process holds them.
+std::vector<std::string> workerArguments(const Settings& settings, const Options& options) {
+  auto exact = [](float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(value));
+    return std::string(text);
+  };
+  std::vector<std::string> args = {"--size", std::to_string(settings.width) + "x" + std::to_string(settings.height),
+                                   "--fps", std::to_string(options.fps)};
+  if (options.start) args.insert(args.end(), {"--start", exact(*options.start)});
+  if (options.end) args.insert(args.end(), {"--end", exact(*options.end)});
+  return args;
 }
 }  // namespace
 
@@ -79,6 +98,8 @@ int main(int argc, char** argv) {
   platform::setWindowTitle(window.title);
 
   ShowState state;
+  FrameStats frameStats;
+  if (options.stats && !options.offline()) state.stats = &frameStats;
   if (options.loopEnd) {
     state.loopStart = *options.loopStart;
     state.loopEnd = *options.loopEnd;
@@ -90,12 +111,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  if (!options.video.empty()) {
+  if (!options.videoWorker.empty()) {
+    VideoRequest request;
+    request.start = options.start.value_or(0.0f);
+    request.end = options.end.value_or(kShowEnd);
+    request.fps = options.fps;
+    VideoWorkerPlan plan;
+    if (!parseWorkerPlan(options.videoWorker, &plan) || !runVideoWorker(state, request, plan, &error))
+      status = failWith(error.empty() ? "bad --video-worker plan" : error);
+  } else if (!options.video.empty()) {
     VideoRequest request;
     request.path = options.video;
     request.start = options.start.value_or(0.0f);
     request.end = options.end.value_or(kShowEnd);
     request.fps = options.fps;
+    request.jobs = options.jobs;
+    request.workerArguments = workerArguments(settings, options);
     // The video carries the song of the same span unless the user asked for no sound.
     if (!renderVideoWithSoundtrack(state, music.selectedSong(), request, !options.noSound, &error)) {
       status = failWith(error);
@@ -109,12 +140,17 @@ int main(int argc, char** argv) {
   } else {
     runFrameLoop(state);
   }
+  platform::DisplayInfo display;
+  const int refreshHz = state.stats && platform::queryPrimaryDisplay(&display) ? display.current.refreshRate : 0;
   teardownShow(state);
   if (options.audioStats) {
     std::fprintf(stderr, "vextal: %s\n", music.statsLine().c_str());
     if (state.firstFrameCounter != 0)
       std::fprintf(stderr, "vextal: start-up: %.1f ms from the options to the first frame\n",
                    double(state.firstFrameCounter - optionsParsed) * 1000.0 / double(platform::performanceFrequency()));
+  }
+  if (state.stats) {
+    std::fprintf(stderr, "vextal: %s; %s\n", frameStats.line(refreshHz).c_str(), music.statsLine().c_str());
   }
   return status;
 }

@@ -10,7 +10,7 @@
 
 bool Options::skipsDialog() const {
   return noDialog || windowed || fullscreen || width > 0 || noSound || start.has_value() || offline() ||
-         !songPath.empty() || audioStats || loopEnd.has_value() || watch;
+         !songPath.empty() || audioStats || loopEnd.has_value() || watch || stats;
 }
 
 std::uint32_t Options::silencedChannels() const {
@@ -89,6 +89,11 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
                  "Render the show (or the --start/--end span) to a video file through ffmpeg, then exit")
       ->type_name("FILE");
   cli.add_option("--fps", options.fps, "Frame rate of --video (default 60)")->check(CLI::Range(1, 240));
+  cli.add_option("--jobs", options.jobs,
+                 "Worker processes that render the frames of --video (default: by the processor count; 1: none)")
+      ->check(CLI::Range(1, 64));
+  // Started by a --video run for its workers; not for users.
+  cli.add_option("--video-worker", options.videoWorker)->group("");
   cli.add_option("--shot", shots,
                  "SECONDS:FILE.png: render the frame at that show time to a PNG (repeatable), then exit")
       ->type_name("SECONDS:FILE");
@@ -118,6 +123,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string* error) {
       ->delimiter(',')->check(CLI::Range(0, 15))->type_name("N[,N...]");
   cli.add_flag("--audio-stats", options.audioStats,
                "At exit, print the audio stream's figures (feeder cycles, underruns, clock offset)");
+  cli.add_flag("--stats", options.stats,
+               "At the end of a live run, print the frame times (median, p99, longest, frames later than one "
+               "vsync), the audio figures and the A/V offset");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

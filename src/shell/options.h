@@ -21,12 +21,15 @@ struct Options {
   std::optional<float> end;
   std::string video;
   int fps = 60;
+  int jobs = 0;              // --jobs: worker processes for --video (0: by the processor count)
+  std::string videoWorker;   // hidden: "worker:workers:chunk", this process renders frames for a --video parent
   std::vector<Shot> shots;
   bool noDialog = false;
   bool dumpTree = false;
   std::string songPath;      // --song: play this song image instead of the embedded one
   std::string renderAudio;   // --render-audio: write the song as a WAV and exit (no window)
   std::string say;           // --say: with --render-audio, sing this phoneme text instead of the song
+  bool stats = false;        // --stats: frame times, audio figures and A/V offset at the end of a live run
   bool audioStats = false;   // --audio-stats: one line of stream and clock figures at exit
   std::optional<float> loopStart, loopEnd;  // --loop A:B: show time A to B over and over
   bool watch = false;        // --watch: recompile the --song source when it changes
@@ -40,7 +43,9 @@ struct Options {
   // An option that picks a mode, sound or an offline output was given: the dialog is skipped.
   bool skipsDialog() const;
   // The run writes files and needs no visible window or real-time clock.
-  bool offline() const { return !shots.empty() || dumpTree || !video.empty() || !renderAudio.empty(); }
+  bool offline() const {
+    return !shots.empty() || dumpTree || !video.empty() || !videoWorker.empty() || !renderAudio.empty();
+  }
   // The run opens a window (hidden for offline pictures); --render-audio opens none at all.
   bool opensWindow() const { return renderAudio.empty(); }
 };

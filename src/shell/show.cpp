@@ -16,6 +16,7 @@
 #include "scene/app_context.h"
 #include "scene/show_root.h"
 #include "scenes/timeline.h"
+#include "shell/frame_stats.h"
 #include "shell/music_playback.h"
 #include "shell/png_file.h"
 
@@ -86,6 +87,18 @@ void frameRender(ShowState& state, const float* fixedTime) {
   if (root.time > kShowEnd) state.done = true;
 }
 
+namespace {
+// The swap's time, and the music heard then against the time the frame drew.
+void recordShownFrame(ShowState& state) {
+  state.stats->frameShown(platform::performanceCounter(), platform::performanceFrequency());
+  ShowRoot& root = *state.root;
+  if (state.music && state.music->playing()) {
+    const double heard = double(state.music->playPosition()) / kAudioBytesPerSecond + double(root.startOffsetMs) * 0.001;
+    state.stats->avOffset((heard - double(root.time)) * 1000.0);
+  }
+}
+}  // namespace
+
 void runFrameLoop(ShowState& state) {
   while (!state.done) {
     inputStep(state.input, *state.root, state.music, platform::performanceCounter());
@@ -98,6 +111,7 @@ void runFrameLoop(ShowState& state) {
     frameRender(state);
     platform::swapBuffers();
     if (state.firstFrameCounter == 0) state.firstFrameCounter = platform::performanceCounter();
+    if (state.stats) recordShownFrame(state);
     applyLoop(state);
     std::string message;
     if (state.music && state.music->checkSource(&message) != MusicPlayback::SourceCheck::Unchanged)

@@ -9,6 +9,7 @@
 #include "shell/input.h"
 #include "shell/options.h"
 
+class FrameStats;
 class MusicPlayback;
 class ShowRoot;
 
@@ -21,6 +22,7 @@ struct ShowState {
   std::uint64_t firstFrameCounter = 0;  // performance counter when the first live frame was shown
   float loopStart = 0.0f, loopEnd = 0.0f;  // --loop: show time loopStart to loopEnd over and over (end 0: none)
   InputState input;
+  FrameStats* stats = nullptr;  // --stats: the live loop records each shown frame; not owned
 };
 
 // Loads the GL entry points, checks the driver, creates the shared resources, builds and
