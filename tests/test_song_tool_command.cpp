@@ -59,6 +59,10 @@ TEST(SongTool, InputsItCannotReadAndOutputsThatFailAreErrors) {
       {"check '" + dir + "/missing.img'", "No such file or directory"},
       {"dump '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
       {"check '" + dir + "/a.img'", "cannot write to standard output: No space left on device", true},
+      // The C++ file cannot be written: it is named, and the image is not written either.
+      {"compile '" + std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song' -o '" + dir + "/b.img' --cpp '" + dir +
+           "/no-such-dir/b.cpp'",
+       "cannot write '" + dir + "/no-such-dir/b.cpp'"},
   };
   std::string out;
   ASSERT_EQ(runTool("compile '" + std::string(VEXTAL_SOURCE_DIR) + "/song/vextal.song' -o '" + dir + "/a.img'", &out), 0)
@@ -68,6 +72,7 @@ TEST(SongTool, InputsItCannotReadAndOutputsThatFailAreErrors) {
     EXPECT_EQ(runCommand(command, &out), 1) << c.args << ": " << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << ": " << out;
   }
+  EXPECT_NE(runCommand("ls -A '" + dir + "' | grep -v '^a.img$'", &out), 0) << "left behind: " << out;
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

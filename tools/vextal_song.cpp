@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/output_file.h"
@@ -48,12 +50,20 @@ bool stdoutWritten() {
   return false;
 }
 
-// "-" is standard output and a device or FIFO is written in place; a regular file is written
-// through a temporary name, so a failure leaves nothing half-written under `path`.
-bool writeFile(const std::string& path, const std::string& bytes) {
-  core::OutputFile out;
-  std::string error;
-  return out.open(path, path + ".tmp", &error) && out.write(bytes.data(), bytes.size(), &error) && out.commit(&error);
+// Writes each (path, bytes) pair, or none of them: "-" is standard output and a device or FIFO
+// is written in place; a regular file is written through a temporary name, and the files are
+// renamed over their names only once every one of them was written, so a failure leaves nothing
+// half-written (and no image without its C++ file). False with "cannot write 'PATH': reason".
+bool writeFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string* error) {
+  std::vector<std::unique_ptr<core::OutputFile>> outs;
+  for (const auto& [path, bytes] : files) {
+    outs.push_back(std::make_unique<core::OutputFile>());
+    if (!outs.back()->open(path, path + ".tmp", error) || !outs.back()->write(bytes.data(), bytes.size(), error))
+      return false;
+  }
+  for (auto& out : outs)
+    if (!out->commit(error)) return false;
+  return true;
 }
 }  // namespace
 
@@ -91,8 +101,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    if (!writeFile(output, std::string(image.begin(), image.end())) || (!cpp.empty() && !writeFile(cpp, embedSongImage(image)))) {
-      std::fprintf(stderr, "vextal-song: cannot write '%s'\n", output.c_str());
+    std::vector<std::pair<std::string, std::string>> files = {{output, std::string(image.begin(), image.end())}};
+    if (!cpp.empty()) files.emplace_back(cpp, embedSongImage(image));
+    if (!writeFiles(files, &error)) {
+      std::fprintf(stderr, "vextal-song: %s\n", error.c_str());
       return 1;
     }
     return 0;
@@ -108,8 +120,8 @@ int main(int argc, char** argv) {
     if (output.empty()) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       if (!stdoutWritten()) return 1;
-    } else if (!writeFile(output, text)) {
-      std::fprintf(stderr, "vextal-song: cannot write '%s'\n", output.c_str());
+    } else if (!writeFiles({{output, text}}, &error)) {
+      std::fprintf(stderr, "vextal-song: %s\n", error.c_str());
       return 1;
     }
     return 0;

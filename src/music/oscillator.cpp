@@ -171,8 +171,8 @@ void renderPulse(Oscillator& o, float* buf, int n) {
     const F4 p = ramp4(p4);
     const F4 zero = {};
     F4 r = zero + k2;  // case 6
-    r = (k == 0) | (k == 7) ? zero - v : r;
-    r = (k == 5) | (k == 1) ? zero + v : r;
+    r = ((k == 0) | (k == 7)) ? zero - v : r;
+    r = ((k == 5) | (k == 1)) ? zero + v : r;
     r = k == 2 ? zero + k1 : r;
     r = k == 3 ? 2.0f * p * vf - v : r;
     r = k == 4 ? v + 2.0f * (c - p) * vf : r;
