@@ -647,8 +647,8 @@ TEST_F(ContentBoundsTest, BoxesBecomeTheWindowRectangleTheyCover) {
   gluPerspective(45.0, 2.0, 0.01, 100.0);
   glMatrixMode(GL_MODELVIEW);
   beginContentBounds();
-  const float near[3] = {-1, -1, -5}, behind[3] = {1, 1, 5};  // z from in front of the eye to behind it
-  reportContentBox(near, behind);
+  const float ahead[3] = {-1, -1, -5}, behind[3] = {1, 1, 5};  // z from in front of the eye to behind it
+  reportContentBox(ahead, behind);
   EXPECT_FALSE(endContentBounds(2, &rect));
 
   glPopAttrib();

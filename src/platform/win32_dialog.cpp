@@ -3,6 +3,7 @@
 // "NEVER"; Escape and the close button are "NEVER"), and the close request by window title.
 // Main thread only (the close request: any thread).
 #include "platform/dialog.h"
+#include "platform/win32_desktop_fallback.h"
 #include "platform/win32_dpi.h"
 
 #include <windows.h>
@@ -190,7 +191,10 @@ DialogOutcome showSetupDialog(const DialogContent& content, DialogChoice* choice
   run.content = &content;
   const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.data(), nullptr, &dialogProcedure,
                                                  reinterpret_cast<LPARAM>(&run));
-  if (result <= 0) return DialogOutcome::Unavailable;
+  if (result <= 0) {
+    runOnOwnDesktopOrReturn(true);  // as for the show's window: a desktop of our own, or back
+    return DialogOutcome::Unavailable;
+  }
   // The dialog is gone; what it left in the queue goes before the show window opens.
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);

@@ -5,6 +5,7 @@
 // closing, exit, an unhandled exception or std::terminate) puts the desktop's mode back.
 #include "platform/events.h"
 #include "platform/window.h"
+#include "platform/win32_desktop_fallback.h"
 #include "platform/win32_dpi.h"
 
 #include <windows.h>
@@ -296,6 +297,9 @@ bool openWindow(const WindowConfig& config, WindowInfo* info, std::string* error
   if (!window) {
     if (error) *error = lastErrorText("CreateWindowEx");
     closeWindow();
+    // No window on this desktop (under Wine: a session that an earlier command with no display
+    // left behind): the same run in a child on a desktop of its own, which ends this process.
+    runOnOwnDesktopOrReturn(!config.hidden);
     return false;
   }
   closeTarget = window;
