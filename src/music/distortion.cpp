@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include "dsp/dsp_math.h"
+#include "music/atan_lanes.h"
 #include "music/lanes.h"
 #include "music/patch_layout.h"
 
@@ -61,23 +62,13 @@ inline float clip1(float x) { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); 
 // taking its own, and clip1 as two picks; the rest one by one.
 template <int Mode>
 void shapeValues(float* b, int count, float gain, float bias, float outGain) {
-  const Lanes zero = {};
   const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
-  const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   int i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     const Lanes u = Lanes::load(b + i) * gain + bias;
     Lanes r;
     if (Mode == 1) {
-      Lanes a = u;  // fabs: the sign bits cleared
-      a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
-      a.hi = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.hi) & magnitude);
-      const Lanes sign = select(u < zero, minusOne, one);
-      const Lanes a2 = a * a;
-      const Lanes inner = sign * a * (1.0f + 0.43157974f * a2) / (1.0f + a2 * (0.76443945f + 0.05831938f * a2));
-      const Lanes outer =
-          sign * (0.5f * dsp::kPi - a * (a2 + 0.431597974f) / (a2 * a2 + 0.76443945f * a2 + 0.05831938f));
-      r = select(a < one, inner, outer);
+      r = atanApproxLanes(u);
     } else {
       r = select(u < minusOne, minusOne, select(u > one, one, u));
     }

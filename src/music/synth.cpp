@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/atan_lanes.h"
 #include "music/patch_layout.h"
 
 namespace {
@@ -631,22 +632,12 @@ void Synth::distortLanes(const int* group, int size, int n, float* lanes) {
     bias.set(l, d.bias);
     outGain.set(l, d.outGain);
   }
-  const Lanes zero = {};
   const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
-  const LaneMask::Quad magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   for (int i = 0; i < n; ++i) {
     Lanes x = Lanes::load(lanes + kLanes * i);
     const Lanes u = x * gain + bias;
-    Lanes a = u;  // fabs: the sign bits cleared
-    a.lo = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.lo) & magnitude);
-    a.hi = reinterpret_cast<Lanes::Quad>(reinterpret_cast<LaneMask::Quad>(a.hi) & magnitude);
-    const Lanes sign = select(u < zero, minusOne, one);
-    const Lanes a2 = a * a;
-    const Lanes inner = sign * a * (1.0f + 0.43157974f * a2) / (1.0f + a2 * (0.76443945f + 0.05831938f * a2));
-    const Lanes outer =
-        sign * (0.5f * dsp::kPi - a * (a2 + 0.431597974f) / (a2 * a2 + 0.76443945f * a2 + 0.05831938f));
     const Lanes clipped = select(u > one, one, select(u < minusOne, minusOne, u));
-    x = select(overdrive, select(a < one, inner, outer) * outGain, x);
+    x = select(overdrive, atanApproxLanes(u) * outGain, x);
     x = select(clip, clipped * outGain, x);
     x.store(lanes + kLanes * i);
   }

@@ -20,15 +20,28 @@
 extern char** environ;
 
 namespace platform {
+namespace {
+bool makePipe(int fds[2], std::string* error) {
+  if (pipe2(fds, O_CLOEXEC) == 0) return true;
+  if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+  return false;
+}
+
+// argv as the null-ended array posix_spawn takes (pointing into argv's strings).
+std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+}  // namespace
+
 
 bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
                         ChildProcess* child, std::string* error) {
   if (argv.empty()) return false;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-  }
+  if (!makePipe(fds, error)) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -36,9 +49,7 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = argumentPointers(argv);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -62,16 +73,11 @@ bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector
                          ChildProcess* child, std::string* error) {
   if (argv.empty()) return false;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-  }
+  if (!makePipe(fds, error)) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = argumentPointers(argv);
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;

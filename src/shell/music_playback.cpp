@@ -258,18 +258,24 @@ void MusicPlayback::prepareStart(double startSeconds) {
   startJob_ = std::async(std::launch::async, [this, frame] { return stateAt(frame); });
 }
 
+// The feeder renders on from `state`, which stands at song frame `frame`, from the next byte it
+// writes.
+void MusicPlayback::playFrom(const SongState& state, std::uint64_t frame) {
+  lockAudio();
+  handover_ = Handover();
+  takeState(state);
+  songStartPosition_ = renderPosition();
+  skippedBytes_ = std::int64_t(frame) * 4;
+  unlockAudio();
+}
+
 void MusicPlayback::restart(double startSeconds) {
   std::unique_ptr<SongState> prepared;
   if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
   std::uint64_t frame = framesOf(startSeconds);
   std::unique_ptr<SongState> state = prepared && startJobFrame_ == frame ? std::move(prepared) : stateAt(frame);
-  lockAudio();
-  handover_ = Handover();
-  takeState(*state);
-  songStartPosition_ = renderPosition();
-  skippedBytes_ = std::int64_t(frame) * 4;
-  unlockAudio();
+  playFrom(*state, frame);
 }
 
 void MusicPlayback::resume(double clockSeconds) {
@@ -287,12 +293,7 @@ void MusicPlayback::resume(double clockSeconds) {
   std::uint64_t frame = framesOf(clockSeconds) + ahead / 4;
   if (loopEnd_ > 0 && frame >= loopEnd_) frame = loopStart_ + (frame - loopStart_) % (loopEnd_ - loopStart_);
   std::unique_ptr<SongState> state = stateAt(frame);
-  lockAudio();
-  handover_ = Handover();
-  takeState(*state);
-  songStartPosition_ = renderPosition();
-  skippedBytes_ = std::int64_t(frame) * 4;
-  unlockAudio();
+  playFrom(*state, frame);
 }
 
 std::uint64_t MusicPlayback::renderFrame() {

@@ -116,6 +116,7 @@ class MusicPlayback : public MusicClockLink {
   static void renderLive(void* context, float* frames, std::uint32_t count);
   void render(float* frames, std::uint32_t count);
   void takeState(const SongState& state);
+  void playFrom(const SongState& state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
   void saveUnsavedSnapshots();
