@@ -36,6 +36,12 @@ bool readBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
 }
 }  // namespace
 
+namespace {
+// How far past what the device has taken a pause, resume or join replaces the queued audio: the
+// time that rendering the replacement takes (46 ms).
+constexpr std::uint32_t kReplaceLead = 8192;
+}  // namespace
+
 std::uint64_t showSongFrames() { return std::uint64_t(std::ceil(double(kShowEnd) * kMusicSampleRate)); }
 
 MusicPlayback::MusicPlayback(SongBytes builtIn) : builtIn_(builtIn) {}
@@ -226,6 +232,8 @@ void MusicPlayback::pause() {
   lockAudio();
   player_.stop();
   handover_ = Handover();
+  // The music queued and not yet heard goes too: silence from a moment on.
+  replaceQueuedAudio(replaceablePosition(kReplaceLead));
   unlockAudio();
 }
 
@@ -319,28 +327,29 @@ bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
   double clock = clockSeconds + double(now - atCounter) / double(platform::performanceFrequency());
   std::uint32_t heard = ::playPosition();
   lockAudio();
-  std::uint32_t rendered = renderPosition();
-  std::int32_t ahead = std::clamp(std::int32_t(rendered - heard), 0, std::int32_t(kStreamBufferBytes));
+  std::uint32_t from = replaceablePosition(kReplaceLead);  // the queued silence is replaced from here
+  std::int32_t ahead = std::clamp(std::int32_t(from - heard), 0, std::int32_t(kStreamBufferBytes));
   std::uint64_t needed = framesOf(clock) + std::uint64_t(ahead / 4);
   // A run forward to the clock's frame takes a while; the clock goes on meanwhile.
   std::uint64_t behind = state && state->frame < needed ? needed - state->frame : 0;
   std::uint64_t lead = framesOf(2.0 * double(behind) / forwardSpeed_.load() + 0.05);
   // Where the song lands: the state's frame, or in a loop the head at the loop's next lap.
-  const SongState* from = nullptr;
+  const SongState* land = nullptr;
   std::uint64_t landing = 0;
   if (state && state->frame >= needed && (loopEnd_ == 0 || state->frame < loopEnd_)) {
-    from = state.get();
+    land = state.get();
     landing = state->frame;
   } else if (loopEnd_ > 0 && loopHead_ && needed + lead >= loopEnd_) {
     std::uint64_t span = loopEnd_ - loopStart_, laps = needed > loopEnd_ ? (needed - loopEnd_ + span - 1) / span : 0;
-    from = loopHead_.get();
+    land = loopHead_.get();
     landing = loopEnd_ + laps * span;
   }
-  if (from) {
-    std::uint32_t at = rendered + std::uint32_t(landing - needed) * 4;
-    takeState(*from);
-    holding_ = at != rendered;
+  if (land) {
+    std::uint32_t at = from + std::uint32_t(landing - needed) * 4;
+    takeState(*land);
+    holding_ = true;
     holdUntil_ = at;
+    replaceQueuedAudio(from);
     // The song position reads `landing` at `at`; a lap beyond the loop is folded into it.
     std::uint64_t skipped = landing >= loopEnd_ && loopEnd_ > 0 ? loopStart_ : landing;
     skippedBytes_ = std::int64_t(skipped) * 4;
@@ -348,7 +357,7 @@ bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
     joinWanted_ = false;
   }
   unlockAudio();
-  if (from) return true;
+  if (land) return true;
   std::uint64_t target = needed + lead;
   startJobFrame_ = target;
   startJob_ = std::async(std::launch::async, [this, target, s = std::move(state)]() mutable {
@@ -358,13 +367,15 @@ bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
 }
 
 // The feeder renders on from `state`, which stands at song frame `frame`, from the next byte it
-// writes.
-void MusicPlayback::playFrom(const SongState& state, std::uint64_t frame) {
+// writes, or if `replaceQueued` from the first queued byte that can still be replaced.
+void MusicPlayback::playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued) {
   lockAudio();
   handover_ = Handover();
   takeState(state);
-  songStartPosition_ = renderPosition();
+  std::uint32_t from = replaceQueued ? replaceablePosition(kReplaceLead) : renderPosition();
+  songStartPosition_ = from;
   skippedBytes_ = std::int64_t(frame) * 4;
+  replaceQueuedAudio(from);
   unlockAudio();
 }
 
@@ -383,18 +394,18 @@ void MusicPlayback::resume(double clockSeconds) {
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
-  // What is rendered now is heard a stream buffer later: the song starts where the clock will be
-  // by then. (Should the feeder's lead change while the state is worked out, the clock moves by
-  // the change; what is heard stays at the clock.)
+  // The queued silence is replaced from a moment on: the song starts where the clock will be by
+  // the time that is heard. (Should that moment move while the state is worked out, the clock
+  // moves by the change; what is heard stays at the clock.)
   std::uint32_t heard = ::playPosition();
   lockAudio();
-  std::uint32_t ahead = renderPosition() - heard;
+  std::uint32_t ahead = replaceablePosition(kReplaceLead) - heard;
   unlockAudio();
   if (ahead > kStreamBufferBytes) ahead = kStreamBufferBytes;
   std::uint64_t frame = framesOf(clockSeconds) + ahead / 4;
   if (loopEnd_ > 0 && frame >= loopEnd_) frame = loopStart_ + (frame - loopStart_) % (loopEnd_ - loopStart_);
   std::unique_ptr<SongState> state = stateAt(frame);
-  playFrom(*state, frame);
+  playFrom(*state, frame, true);
 }
 
 std::uint64_t MusicPlayback::renderFrame() {

@@ -53,7 +53,8 @@ class MusicPlayback : public MusicClockLink {
   bool start(bool openStream, const AudioOpenConfig& config, std::string* note);
   // Stops the song for the rest of the show (Tab); the stream plays silence.
   void stop();
-  // Stops the song for now (Space); resume() plays it again.
+  // Stops the song for now (Space); resume() plays it again. The music queued in the stream and
+  // not heard yet is replaced by silence: it stops within about 50 ms.
   void pause();
   // Plays the song from show time `startSeconds`, exactly as a continuous render from the start
   // would (the nearest earlier snapshot, run forward), from the stream's render position, which
@@ -76,7 +77,8 @@ class MusicPlayback : public MusicClockLink {
   // joinAt was called and the music has not joined the clock yet.
   bool joining() const { return joinWanted_; }
   // After a pause (unless stopped for good): the song position goes on from `clockSeconds` at
-  // once and the music joins it where it is by the time it is heard (a stream buffer later).
+  // once and the music joins it where it is by the time it is heard (the queued silence replaced
+  // from about 50 ms on, where the device lets it; else a stream buffer later).
   void resume(double clockSeconds);
   // Loops show time [startSeconds, endSeconds): the song returns to the start in the rendering,
   // sample-exact and without a gap, and the song position follows it. Call before restart.
@@ -128,7 +130,7 @@ class MusicPlayback : public MusicClockLink {
   static void renderLive(void* context, float* frames, std::uint32_t count);
   void render(float* frames, std::uint32_t count);
   void takeState(const SongState& state);
-  void playFrom(const SongState& state, std::uint64_t frame);
+  void playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued = false);
   void cancelJoin();
   std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
