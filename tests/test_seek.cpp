@@ -430,6 +430,8 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   frames(100);
   ASSERT_TRUE(root_->paused);
   EXPECT_FALSE(music_.playing());
+  Heard paused = listen(music_);  // the music queued when Space was pressed is not heard
+  EXPECT_TRUE(std::all_of(paused.samples.begin(), paused.samples.end(), [](std::int16_t x) { return x == 0; }));
   float pausedAt = root_->time;
   input_.keyHeld[platform::keys::Shift] = 1;
   input_.keyHeld[platform::keys::Right] = 1;  // scrub forward: 0.1 s a frame
@@ -447,8 +449,8 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   // while the resume worked out the song's state: nothing on an idle machine, a few feeder
   // periods under a sanitizer's load).
   EXPECT_NEAR(root_->time, scrubbedTo, 0.1f) << "the clock goes on from the scrubbed time";
-  frames(600);  // the resumed music is heard a stream buffer later
-  for (int i = 0; i < 3; ++i) {
+  frames(120);  // the resumed music replaces the queued silence from about 50 ms on
+  for (int i = 0; i < 4; ++i) {
     double clock;
     std::int64_t heard;
     look(reference, &clock, &heard);
