@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
+#include "music/channel_lanes.h"
 #include "music/patch_layout.h"
+#include "music/rate_constants.h"
 
 namespace {
 constexpr float kPeakDecay = 0.9998f;
@@ -131,5 +133,190 @@ void Compressor::process(float* lr, int frames) {
     const int n = std::min(kChunk, frames - done);
     detect(lr + 2 * done, n);
     applyGain(lr + 2 * done, n);
+  }
+}
+
+// The per-frame work of one compressor that runs along its own ring and look-ahead line, for its
+// two lanes of a lane block (lanes, input and delayed point at its left lane): the detector input
+// (peak: the magnitude; RMS: the new square minus the one it replaces), the look-ahead line's
+// output, and the frame where the RMS ring wraps (-1: none) with the re-sum taken there.
+void Compressor::laneInputs(const float* __restrict lanes, float* __restrict input, float* __restrict delayed,
+                            int frames, int* wrapFrame, float* wrapSum) {
+  constexpr int w = kChannelLaneWidth;
+  const float eps = dsp::kEpsilon;
+  std::int32_t pos = lookPos_;
+  for (int i = 0; i < frames; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      float& slot = lookLine_[2 * pos + side];
+      delayed[w * i + side] = slot;
+      slot = lanes[w * i + side] * invThreshold_;
+    }
+    if (++pos > lookahead_) pos = 0;
+  }
+  lookPos_ = pos;
+  *wrapFrame = -1;
+  switch (mode_ & (kRms | kSeparate)) {
+    case 0:
+      for (int i = 0; i < frames; ++i)
+        input[w * i] = input[w * i + 1] = std::fabs((lanes[w * i] + lanes[w * i + 1]) * 0.5f);
+      break;
+    case kSeparate:
+      for (int i = 0; i < frames; ++i) {
+        input[w * i] = std::fabs(lanes[w * i]);
+        input[w * i + 1] = std::fabs(lanes[w * i + 1]);
+      }
+      break;
+    case kRms:
+      for (int i = 0; i < frames; ++i) {
+        const float m = (lanes[w * i] + lanes[w * i + 1]) * 0.5f + eps;
+        const float e = m * m;
+        float* slot = &rmsRing_[2 * rmsPos_];
+        input[w * i] = input[w * i + 1] = e - slot[0];
+        slot[0] = e;
+        rmsTotal_[0] += e;
+        if (++rmsPos_ == kRmsLength) {
+          rmsPos_ = 0;
+          *wrapFrame = i;
+          wrapSum[0] = wrapSum[1] = static_cast<float>(rmsTotal_[0]);
+          rmsTotal_[0] = 0.0;
+        }
+      }
+      break;
+    default:
+      for (int i = 0; i < frames; ++i) {
+        const float l = lanes[w * i] + eps, r = lanes[w * i + 1] + eps;
+        const float el = l * l, er = r * r;
+        float* slot = &rmsRing_[2 * rmsPos_];
+        input[w * i] = el - slot[0];
+        input[w * i + 1] = er - slot[1];
+        slot[0] = el;
+        slot[1] = er;
+        rmsTotal_[0] += el;
+        rmsTotal_[1] += er;
+        if (++rmsPos_ == kRmsLength) {
+          rmsPos_ = 0;
+          *wrapFrame = i;
+          wrapSum[0] = static_cast<float>(rmsTotal_[0]);
+          wrapSum[1] = static_cast<float>(rmsTotal_[1]);
+          rmsTotal_[0] = rmsTotal_[1] = 0.0;
+        }
+      }
+      break;
+  }
+}
+
+void Compressor::processLanes(Compressor* const* comp, int count, float* __restrict lanes, int frames) {
+  constexpr int w = kChannelLaneWidth;
+  constexpr int vectors = kChannelVectors;
+  bool any = false;
+  for (int k = 0; k < count; ++k) any = any || !(comp[k]->mode_ & kBypass);
+  if (!any) return;
+  for (int done = 0; done < frames; done += kMaxBlock) {
+    const int n = std::min(kMaxBlock, frames - done);
+    float* block = lanes + w * done;
+    alignas(32) float input[w * kMaxBlock];
+    alignas(32) float delayed[w * kMaxBlock];
+    // Per lane: the detector state (peak or RMS sum), gain, settings; lanes of bypassed or absent
+    // compressors carry zeros and keep their frames.
+    Lanes state[vectors] = {}, gain[vectors] = {}, invThreshold[vectors] = {}, ratio[vectors] = {};
+    Lanes outGain[vectors] = {}, attack[vectors] = {}, release[vectors] = {}, wrapSum[vectors] = {};
+    LaneMask active[vectors] = {}, rms[vectors] = {}, wraps[vectors] = {};
+    int wrapFrame[kLaneChannels];
+    int nextWrap = n;
+    bool anyRms = false;
+    for (int k = 0; k < kLaneChannels; ++k) {
+      wrapFrame[k] = -1;
+      Compressor* c = k < count ? comp[k] : nullptr;
+      if (c == nullptr || (c->mode_ & kBypass)) {
+        for (int i = 0; i < n; ++i) input[w * i + 2 * k] = input[w * i + 2 * k + 1] = 0.0f;
+        continue;
+      }
+      float sums[2] = {};
+      c->laneInputs(block + 2 * k, input + 2 * k, delayed + 2 * k, n, &wrapFrame[k], sums);
+      if (wrapFrame[k] >= 0 && wrapFrame[k] < nextWrap) nextWrap = wrapFrame[k];
+      const bool isRms = (c->mode_ & kRms) != 0;
+      const bool separate = (c->mode_ & kSeparate) != 0;
+      anyRms = anyRms || isRms;
+      for (int side = 0; side < 2; ++side) {
+        const int lane = 2 * k + side, v = lane / kLanes, l = lane % kLanes;
+        const float own = isRms ? (side == 1 && separate ? c->rmsRight_ : c->rmsLeft_)
+                                : (side == 1 && separate ? c->peakRight_ : c->peakLeft_);
+        state[v].set(l, own);
+        gain[v].set(l, side == 0 ? c->gainLeft_ : c->gainRight_);
+        invThreshold[v].set(l, c->invThreshold_);
+        ratio[v].set(l, c->ratio_);
+        outGain[v].set(l, c->outGain_);
+        attack[v].set(l, c->attack_);
+        release[v].set(l, c->release_);
+        wrapSum[v].set(l, sums[side]);
+        active[v].set(l, true);
+        rms[v].set(l, isRms);
+      }
+    }
+    // The detector recurrences, each lane's level into `input`.
+    const Lanes zero = {};
+    for (int i = 0; i < n; ++i) {
+      if (i == nextWrap) {
+        // The RMS sums of the compressors whose rings wrap here restart from their re-sums.
+        nextWrap = n;
+        for (int k = 0; k < kLaneChannels; ++k) {
+          if (wrapFrame[k] == i) {
+            for (int side = 0; side < 2; ++side) wraps[(2 * k + side) / kLanes].set((2 * k + side) % kLanes, true);
+          } else if (wrapFrame[k] > i && wrapFrame[k] < nextWrap) {
+            nextWrap = wrapFrame[k];
+          }
+        }
+      }
+      for (int v = 0; v < vectors; ++v) {
+        float* p = input + w * i + kLanes * v;
+        const Lanes in = Lanes::load(p);
+        Lanes s = state[v];
+        const Lanes peak = maxLanes(in, s * kPeakDecay + dsp::kEpsilon);
+        if (anyRms) {
+          const Lanes sum = s + in;
+          s = select(rms[v], maxLanes(sum, zero), peak);
+          s = select(wraps[v], wrapSum[v], s);
+          state[v] = s;
+          s = select(rms[v], sqrtLanes(s) * kRmsScale, s);
+        } else {
+          s = peak;
+          state[v] = s;
+        }
+        (s * invThreshold[v]).store(p);
+      }
+      if (anyRms)
+        for (auto& m : wraps) m = LaneMask{};
+    }
+    // Each lane's target gain from its level.
+    const Lanes one = Lanes::splat(1.0f);
+    for (int v = 0; v < vectors; ++v) {
+      const Lanes r = ratio[v];
+      for (int i = 0; i < n; ++i) {
+        float* p = input + w * i + kLanes * v;
+        const Lanes level = Lanes::load(p);
+        select(level < one, one, one / (one + (level - one) * r)).store(p);
+      }
+    }
+    // The gain followers, and the delayed frames at their gains.
+    for (int i = 0; i < n; ++i) {
+      for (int v = 0; v < vectors; ++v) {
+        const Lanes target = Lanes::load(input + w * i + kLanes * v);
+        gain[v] += (target - gain[v]) * select(target < gain[v], attack[v], release[v]);
+        float* p = block + w * i + kLanes * v;
+        const Lanes x = Lanes::load(p), d = Lanes::load(delayed + w * i + kLanes * v);
+        select(active[v], d * outGain[v] * gain[v], x).store(p);
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      Compressor* c = comp[k];
+      if (c->mode_ & kBypass) continue;
+      const bool isRms = (c->mode_ & kRms) != 0;
+      const bool separate = (c->mode_ & kSeparate) != 0;
+      const int v = 2 * k / kLanes, l = 2 * k % kLanes;
+      (isRms ? c->rmsLeft_ : c->peakLeft_) = state[v].get(l);
+      if (separate) (isRms ? c->rmsRight_ : c->peakRight_) = state[v].get(l + 1);
+      c->gainLeft_ = gain[v].get(l);
+      c->gainRight_ = gain[v].get(l + 1);
+    }
   }
 }
