@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dsp/dsp_math.h"
-#include "music/channel_lanes.h"
 
 void BassBoost::reset() { std::memset(this, 0, sizeof *this); }
 
@@ -48,58 +47,5 @@ void BassBoost::process(float* lr, int frames) {
     x2_[side] = x2[side];
     y1_[side] = y1[side];
     y2_[side] = y2[side];
-  }
-}
-
-void BassBoost::processLanes(BassBoost* const* boosts, int count, float* __restrict lanes, int frames) {
-  constexpr int vectors = kChannelVectors;
-  // Lanes of shelves that are off (or absent) run on zero coefficients and states and keep
-  // their frames.
-  Lanes a1[vectors] = {}, a2[vectors] = {}, b0[vectors] = {}, b1[vectors] = {}, b2[vectors] = {};
-  Lanes x1[vectors] = {}, x2[vectors] = {}, y1[vectors] = {}, y2[vectors] = {};
-  LaneMask on[vectors] = {};
-  bool any = false;
-  for (int k = 0; k < count; ++k) {
-    const BassBoost& b = *boosts[k];
-    if (!b.enabled_) continue;
-    any = true;
-    for (int side = 0; side < 2; ++side) {
-      const int v = (2 * k + side) / kLanes, l = (2 * k + side) % kLanes;
-      a1[v].set(l, b.a1_);
-      a2[v].set(l, b.a2_);
-      b0[v].set(l, b.b0_);
-      b1[v].set(l, b.b1_);
-      b2[v].set(l, b.b2_);
-      x1[v].set(l, b.x1_[side]);
-      x2[v].set(l, b.x2_[side]);
-      y1[v].set(l, b.y1_[side]);
-      y2[v].set(l, b.y2_[side]);
-      on[v].set(l, true);
-    }
-  }
-  if (!any) return;
-  for (int i = 0; i < frames; ++i) {
-    for (int v = 0; v < vectors; ++v) {
-      float* p = lanes + kChannelLaneWidth * i + kLanes * v;
-      const Lanes s = Lanes::load(p);
-      const Lanes x = s + dsp::kEpsilon;
-      const Lanes y = b0[v] * x + b1[v] * x1[v] + b2[v] * x2[v] - a1[v] * y1[v] - a2[v] * y2[v];
-      x2[v] = x1[v];
-      x1[v] = x;
-      y2[v] = y1[v];
-      y1[v] = y;
-      select(on[v], y, s).store(p);
-    }
-  }
-  for (int k = 0; k < count; ++k) {
-    BassBoost& b = *boosts[k];
-    if (!b.enabled_) continue;
-    for (int side = 0; side < 2; ++side) {
-      const int v = (2 * k + side) / kLanes, l = (2 * k + side) % kLanes;
-      b.x1_[side] = x1[v].get(l);
-      b.x2_[side] = x2[v].get(l);
-      b.y1_[side] = y1[v].get(l);
-      b.y2_[side] = y2[v].get(l);
-    }
   }
 }

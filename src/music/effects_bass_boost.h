@@ -9,9 +9,6 @@ class BassBoost {
   // Block-rate control step; shelfSin, shelfCos are sin and cos of 2 pi 150 / sample rate.
   void updateParameters(float boost, float shelfSin, float shelfCos);
   void process(float* lr, int frames);
-  // process for `count` (at most kLaneChannels) shelves side by side on a lane block of channel
-  // lanes (see channel_lanes.h), shelf k on lanes 2k and 2k + 1.
-  static void processLanes(BassBoost* const* boosts, int count, float* lanes, int frames);
   bool enabled() const { return enabled_ != 0; }
 
  private:

@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-#include "music/atan_lanes.h"
-#include "music/channel_lanes.h"
-
 void ShowEffects::resetChain(ChannelFx& fx) {
   fx.paramsKnown = false;
   fx.dcBlocker1.reset();
@@ -76,22 +73,36 @@ bool ShowEffects::readsBuses(int c) const {
   return channels_[c].auxAReceive != 0.0f || channels_[c].auxBReceive != 0.0f;
 }
 
-void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, int count, float* lanes, int n) {
-  constexpr int vectors = kChannelVectors;
-  Lanes px[vectors] = {}, py[vectors] = {};
-  for (int k = 0; k < count; ++k) {
+void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n) {
+  // Lane 2k + s of a pass is side s of slot k; a vector half holds two channels, read and written
+  // in place as two left/right pairs. Unused slots run on a spare zero block.
+  constexpr int kVectors = 2 * kLaneChannels / kLanes;
+  Lanes px[kVectors] = {}, py[kVectors] = {};
+  float* slot[kLaneChannels];
+  std::memset(spareFrames_, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+  for (int k = 0; k < kLaneChannels; ++k) {
+    slot[k] = k < count ? frames[k] : spareFrames_;
+    if (k >= count) continue;
     for (int s = 0; s < 2; ++s) {
       const int lane = 2 * k + s;
       px[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousIn);
       py[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousOut);
     }
   }
+  const int vectors = (count + kLanes / 2 - 1) / (kLanes / 2);
   for (int i = 0; i < n; ++i) {
     for (int v = 0; v < vectors; ++v) {
-      float* p = lanes + kChannelLaneWidth * i + kLanes * v;
-      Lanes x = Lanes::load(p);
+      float* const* f = slot + (kLanes / 2) * v;
+      Lanes x;
+      std::memcpy(&x.lo, f[0] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), f[1] + 2 * i, 2 * sizeof(float));
+      std::memcpy(&x.hi, f[2] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), f[3] + 2 * i, 2 * sizeof(float));
       dcBlockStep(x, px[v], py[v], rc_.dcPole);
-      x.store(p);
+      std::memcpy(f[0] + 2 * i, &x.lo, 2 * sizeof(float));
+      std::memcpy(f[1] + 2 * i, reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), 2 * sizeof(float));
+      std::memcpy(f[2] + 2 * i, &x.hi, 2 * sizeof(float));
+      std::memcpy(f[3] + 2 * i, reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), 2 * sizeof(float));
     }
   }
   for (int k = 0; k < count; ++k) {
@@ -103,95 +114,28 @@ void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, int count, floa
   }
 }
 
-void ShowEffects::distortLanes(ChannelFx* const* fx, float* const* frames, int count, float* lanes, int n) {
-  // Overdrive and clip keep no state and treat every value alike: they run on the lanes, each
-  // lane its own gains, the others passing; the other modes on the channel's frames.
-  constexpr int vectors = kChannelVectors;
-  LaneMask overdrive[vectors] = {}, clip[vectors] = {};
-  Lanes gain[vectors] = {}, bias[vectors] = {}, outGain[vectors] = {};
-  bool any = false;
-  for (int k = 0; k < count; ++k) {
-    Distortion& d = fx[k]->distortion;
-    const int mode = d.mode & 15;
-    if (mode == 0) continue;
-    if (mode != 1 && mode != 2) {
-      channelLanesToFrames(lanes, frames[k], k, n);
-      d.processStereo(frames[k], n);
-      framesToChannelLanes(frames[k], lanes, k, n);
-      continue;
-    }
-    any = true;
-    for (int s = 0; s < 2; ++s) {
-      const int v = (2 * k + s) / kLanes, l = (2 * k + s) % kLanes;
-      (mode == 1 ? overdrive : clip)[v].set(l, true);
-      gain[v].set(l, d.inputGain);
-      bias[v].set(l, d.bias);
-      outGain[v].set(l, d.outGain);
-    }
-  }
-  if (!any) return;
-  const Lanes one = Lanes::splat(1.0f), minusOne = Lanes::splat(-1.0f);
-  for (int v = 0; v < vectors; ++v) {
-    const Lanes g = gain[v], b = bias[v], out = outGain[v];
-    const LaneMask od = overdrive[v], cl = clip[v];
-    for (int i = 0; i < n; ++i) {
-      float* p = lanes + kChannelLaneWidth * i + kLanes * v;
-      Lanes x = Lanes::load(p);
-      const Lanes u = x * g + b;
-      const Lanes clipped = select(u < minusOne, minusOne, select(u > one, one, u));
-      x = select(od, atanApproxLanes(u) * out, x);
-      x = select(cl, clipped * out, x);
-      x.store(p);
-    }
-  }
-}
-
-// The same stages as processChannel for each channel, in the same order; only the channels run
-// side by side on channel lanes (no receive: these chains read no bus). The chorus runs on each
-// channel's frames.
+// The same stages as processChannel for each channel, in the same order; only the channels are
+// interleaved (no receive: these chains read no bus).
 void ShowEffects::processChannels(const int* list, float* const* frames, int count, int n, const MixBuses&) {
-  alignas(32) float lanes[kChannelLaneWidth * kMaxBlock];
   for (int first = 0; first < count; first += kLaneChannels) {
     const int m = count - first < kLaneChannels ? count - first : kLaneChannels;
     const int* ch = list + first;
     float* const* f = frames + first;
-    ChannelFx* fx[kLaneChannels];
-    for (int k = 0; k < m; ++k) fx[k] = &channels_[ch[k]];
-    for (int done = 0; done < n; done += kMaxBlock) {
-      const int len = n - done < kMaxBlock ? n - done : kMaxBlock;
-      float* part[kLaneChannels];
-      for (int k = 0; k < kLaneChannels; ++k) {
-        if (k < m) {
-          part[k] = f[k] + 2 * done;
-          framesToChannelLanes(part[k], lanes, k, len);
-        } else {
-          clearChannelLanes(lanes, k, len);
-        }
-      }
-      StereoDcBlocker* blockers[kLaneChannels];
-      Compressor* compressors[kLaneChannels];
-      BassBoost* boosts[kLaneChannels];
-      for (int k = 0; k < m; ++k) {
-        blockers[k] = &fx[k]->dcBlocker1;
-        compressors[k] = &fx[k]->compressor;
-        boosts[k] = &fx[k]->boost;
-      }
-      dcBlockLanes(blockers, m, lanes, len);
-      Compressor::processLanes(compressors, m, lanes, len);
-      BassBoost::processLanes(boosts, m, lanes, len);
-      for (int k = 0; k < m; ++k) {
-        if (fx[k]->effectOrder == 0 || fx[k]->chorus.bypassed()) continue;
-        channelLanesToFrames(lanes, part[k], k, len);
-        fx[k]->chorus.processInPlace(part[k], len);
-        framesToChannelLanes(part[k], lanes, k, len);
-      }
-      distortLanes(fx, part, m, lanes, len);
-      for (int k = 0; k < m; ++k) blockers[k] = &fx[k]->dcBlocker2;
-      dcBlockLanes(blockers, m, lanes, len);
-      for (int k = 0; k < m; ++k) {
-        channelLanesToFrames(lanes, part[k], k, len);
-        if (fx[k]->effectOrder == 0) fx[k]->chorus.processInPlace(part[k], len);
-      }
+    StereoDcBlocker* blockers[kLaneChannels];
+    for (int k = 0; k < m; ++k) blockers[k] = &channels_[ch[k]].dcBlocker1;
+    dcBlockLanes(blockers, f, m, n);
+    for (int k = 0; k < m; ++k) {
+      ChannelFx& fx = channels_[ch[k]];
+      fx.compressor.process(f[k], n);
+      fx.boost.process(f[k], n);
+      if (fx.effectOrder != 0) fx.chorus.processInPlace(f[k], n);
+      fx.distortion.processStereo(f[k], n);
+      blockers[k] = &fx.dcBlocker2;
+    }
+    dcBlockLanes(blockers, f, m, n);
+    for (int k = 0; k < m; ++k) {
+      ChannelFx& fx = channels_[ch[k]];
+      if (fx.effectOrder == 0) fx.chorus.processInPlace(f[k], n);
     }
   }
 }

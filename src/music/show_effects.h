@@ -19,7 +19,7 @@ class ShowEffects final : public SynthEffects {
   void updateChannel(int channel, const float* params) override;
   void processChannel(int channel, float* frames, int n, const MixBuses& buses) override;
   bool readsBuses(int channel) const override;
-  // The chains stage by stage, up to eight channels side by side.
+  // The chains stage by stage, the DC blockers of up to kLaneChannels channels side by side.
   void processChannels(const int* channels, float* const* frames, int count, int n, const MixBuses& buses) override;
   void distributeChannel(int channel, const float* frames, int n, MixBuses& buses) override;
   void processSends(MixBuses& buses, int n) override;
@@ -40,11 +40,9 @@ class ShowEffects final : public SynthEffects {
     float lastParams[kChannelParamCount] = {};
   };
   void resetChain(ChannelFx& fx);
-  // Stages of up to kLaneChannels channels side by side on a lane block (see channel_lanes.h):
-  // one of their DC blockers, and their distortions (frames[k]: channel k's frames, for the
-  // modes that run on them).
-  void dcBlockLanes(StereoDcBlocker* const* blockers, int count, float* lanes, int n);
-  void distortLanes(ChannelFx* const* fx, float* const* frames, int count, float* lanes, int n);
+  static constexpr int kLaneChannels = 8;
+  // Both sides of up to kLaneChannels channels through one of their DC blockers.
+  void dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n);
 
   RateConstants rc_;
   ChannelFx channels_[16];
@@ -53,5 +51,6 @@ class ShowEffects final : public SynthEffects {
   Compressor masterCompressor_;
   float globals_[kGlobalParamCount] = {};
   bool haveGlobals_ = false;
+  float spareFrames_[2 * kMaxBlock] = {};
 };
 
