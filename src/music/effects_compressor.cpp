@@ -22,6 +22,7 @@ void Compressor::clearDetector() {
   peakLeft_ = peakRight_ = 0.0f;
   rmsLeft_ = rmsRight_ = 0.0f;
   rmsPos_ = 0;
+  rmsTotal_[0] = rmsTotal_[1] = 0.0;
   std::memset(rmsRing_, 0, sizeof rmsRing_);
 }
 
@@ -43,11 +44,6 @@ void Compressor::updateParameters(const float* p) {
   release_ = dsp::exp2(-16.0f * p[patch::kCompRelease] / 128.0f);
 }
 
-float Compressor::resum(const float* ring) {
-  double sum = 0.0;
-  for (int i = 0; i < kRmsLength; ++i) sum += ring[2 * i];
-  return static_cast<float>(sum);
-}
 
 void Compressor::detect(const float* __restrict lr, int frames) {
   const float eps = dsp::kEpsilon;
@@ -74,9 +70,11 @@ void Compressor::detect(const float* __restrict lr, int frames) {
         float* slot = &rmsRing_[2 * rmsPos_];
         rmsLeft_ = std::max(rmsLeft_ + (e - slot[0]), 0.0f);
         slot[0] = e;
+        rmsTotal_[0] += e;
         if (++rmsPos_ == kRmsLength) {
           rmsPos_ = 0;
-          rmsLeft_ = resum(rmsRing_);
+          rmsLeft_ = static_cast<float>(rmsTotal_[0]);
+          rmsTotal_[0] = 0.0;
         }
         level_[2 * i] = level_[2 * i + 1] = std::sqrt(rmsLeft_) * kRmsScale * invThreshold_;
       }
@@ -90,10 +88,13 @@ void Compressor::detect(const float* __restrict lr, int frames) {
         rmsRight_ = std::max(rmsRight_ + (er - slot[1]), 0.0f);
         slot[0] = el;
         slot[1] = er;
+        rmsTotal_[0] += el;
+        rmsTotal_[1] += er;
         if (++rmsPos_ == kRmsLength) {
           rmsPos_ = 0;
-          rmsLeft_ = resum(rmsRing_);
-          rmsRight_ = resum(rmsRing_ + 1);
+          rmsLeft_ = static_cast<float>(rmsTotal_[0]);
+          rmsRight_ = static_cast<float>(rmsTotal_[1]);
+          rmsTotal_[0] = rmsTotal_[1] = 0.0;
         }
         level_[2 * i] = std::sqrt(rmsLeft_) * kRmsScale * invThreshold_;
         level_[2 * i + 1] = std::sqrt(rmsRight_) * kRmsScale * invThreshold_;

@@ -24,27 +24,43 @@ inline int kernelOf(int mode) {
   for (int l = 0; l < kLanes; ++l)   \
     if (kernelOf(f[l]->mode) == (kernel)) f[l]->field = name.get(l)
 
+// One set of eight lanes: its filters' state and coefficients, stepped a frame at a time.
 template <bool Svf, bool Ladder>
-void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
+struct LaneSet {
   LaneMask is[8];
-  for (int m = 0; m < 8; ++m)
-    for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
-  const Lanes e = Lanes::splat(dsp::kEpsilon);
-  const Lanes s2 = Lanes::splat(ladderLimit()), ns2 = Lanes::splat(-ladderLimit()), third = Lanes::splat(0.16666667f);
-  GATHER(fr, freq, kSvf);
-  GATHER(dm, damp, kSvf);
-  GATHER(low, low, kSvf);
-  GATHER(band, band, kSvf);
-  GATHER(P, ladderP, kLadder);
-  GATHER(K, ladderK, kLadder);
-  GATHER(Q, ladderQ, kLadder);
-  GATHER(b1, b1, kLadder);
-  GATHER(b2, b2, kLadder);
-  GATHER(b3, b3, kLadder);
-  GATHER(b4, b4, kLadder);
-  GATHER(li, ladderIn, kLadder);
-  for (int i = 0; i < n; ++i) {
-    const Lanes x = Lanes::load(in + kLanes * i);
+  Lanes fr, dm, low, band, P, K, Q, b1, b2, b3, b4, li;
+
+  explicit LaneSet(Filter* const f[kLanes]) {
+    for (int m = 0; m < 8; ++m)
+      for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
+    GATHER(fr_, freq, kSvf);
+    GATHER(dm_, damp, kSvf);
+    GATHER(low_, low, kSvf);
+    GATHER(band_, band, kSvf);
+    GATHER(P_, ladderP, kLadder);
+    GATHER(K_, ladderK, kLadder);
+    GATHER(Q_, ladderQ, kLadder);
+    GATHER(b1_, b1, kLadder);
+    GATHER(b2_, b2, kLadder);
+    GATHER(b3_, b3, kLadder);
+    GATHER(b4_, b4, kLadder);
+    GATHER(li_, ladderIn, kLadder);
+    fr = fr_, dm = dm_, low = low_, band = band_, P = P_, K = K_, Q = Q_;
+    b1 = b1_, b2 = b2_, b3 = b3_, b4 = b4_, li = li_;
+  }
+  void store(Filter* const f[kLanes]) const {
+    SCATTER(low, low, kSvf);
+    SCATTER(band, band, kSvf);
+    SCATTER(b1, b1, kLadder);
+    SCATTER(b2, b2, kLadder);
+    SCATTER(b3, b3, kLadder);
+    SCATTER(b4, b4, kLadder);
+    SCATTER(li, ladderIn, kLadder);
+  }
+  inline __attribute__((always_inline)) void step(const float* in, float* out) {
+    const Lanes e = Lanes::splat(dsp::kEpsilon);
+    const Lanes s2 = Lanes::splat(ladderLimit()), ns2 = Lanes::splat(-ladderLimit()), third = Lanes::splat(0.16666667f);
+    const Lanes x = Lanes::load(in);
     Lanes y = x;
     if (Svf) {
       const Lanes X = x + e;
@@ -79,15 +95,29 @@ void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
       y = select(is[6], b4, y);
       y = select(is[7], x - b4, y);
     }
-    y.store(out + kLanes * i);
+    y.store(out);
   }
-  SCATTER(low, low, kSvf);
-  SCATTER(band, band, kSvf);
-  SCATTER(b1, b1, kLadder);
-  SCATTER(b2, b2, kLadder);
-  SCATTER(b3, b3, kLadder);
-  SCATTER(b4, b4, kLadder);
-  SCATTER(li, ladderIn, kLadder);
+};
+
+template <bool Svf, bool Ladder>
+void mixedLanes(Filter* const f[kLanes], const float* in, float* out, int n) {
+  LaneSet<Svf, Ladder> set(f);
+  for (int i = 0; i < n; ++i) set.step(in + kLanes * i, out + kLanes * i);
+  set.store(f);
+}
+
+// Two sets in one loop, so that their chains overlap; each computes what it computes alone.
+template <int KernelsA, int KernelsB>
+void twoSets(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes], const float* inB,
+             float* outB, int n) {
+  LaneSet<(KernelsA & kSvf) != 0, (KernelsA & kLadder) != 0> a(fa);
+  LaneSet<(KernelsB & kSvf) != 0, (KernelsB & kLadder) != 0> b(fb);
+  for (int i = 0; i < n; ++i) {
+    a.step(inA + kLanes * i, outA + kLanes * i);
+    b.step(inB + kLanes * i, outB + kLanes * i);
+  }
+  a.store(fa);
+  b.store(fb);
 }
 
 // Set a runs ladders (or passes), set b state-variable filters (or passes), in one loop.
@@ -180,4 +210,24 @@ void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, in
       if (in != out) std::memcpy(out, in, sizeof(float) * kLanes * static_cast<std::size_t>(n));
       break;
   }
+}
+
+void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
+                             const float* inB, float* outB, int n) {
+  int ka = 0, kb = 0;
+  for (int l = 0; l < kLanes; ++l) {
+    ka |= kernelOf(fa[l]->mode);
+    kb |= kernelOf(fb[l]->mode);
+  }
+#define VEXTAL_TWO_SETS(A, B) \
+  case 4 * (A) + (B): twoSets<A, B>(fa, inA, outA, fb, inB, outB, n); return;
+  switch (4 * ka + kb) {
+    VEXTAL_TWO_SETS(1, 1) VEXTAL_TWO_SETS(1, 2) VEXTAL_TWO_SETS(1, 3)
+    VEXTAL_TWO_SETS(2, 1) VEXTAL_TWO_SETS(2, 2) VEXTAL_TWO_SETS(2, 3)
+    VEXTAL_TWO_SETS(3, 1) VEXTAL_TWO_SETS(3, 2) VEXTAL_TWO_SETS(3, 3)
+    default: break;
+  }
+#undef VEXTAL_TWO_SETS
+  processFilterLanes(fa, inA, outA, n);
+  processFilterLanes(fb, inB, outB, n);
 }

@@ -17,3 +17,7 @@ void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, in
 // Returns false, doing nothing, when a lane of either set has a mode of the other kind.
 bool processFilterLanePair(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
                            const float* inB, float* outB, int n);
+// Two sets of eight filters (any modes) in one loop, so that their chains overlap; each set as
+// processFilterLanes runs it (a set may run a kernel none of its lanes takes).
+void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
+                             const float* inB, float* outB, int n);

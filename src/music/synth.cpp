@@ -479,8 +479,19 @@ void Synth::renderVoices(const int* list, int count, int n) {
     for (int i = 0; i < sizeRest; ++i) sorted[i] = rest[i];
     size = sizeRest;
   }
-  for (; first < size; first += kLanes)
-    renderVoiceGroup(sorted + first, size - first < kLanes ? size - first : kLanes, n);
+  // Two groups of at least two voices at a time, their filter lanes in one loop.
+  while (first < size) {
+    const int sizeA = size - first < kLanes ? size - first : kLanes;
+    const int rest = size - first - sizeA;
+    const int sizeB = rest < kLanes ? rest : kLanes;
+    if (sizeA >= 2 && sizeB >= 2) {
+      renderVoiceGroupPair(sorted + first, sizeA, sorted + first + sizeA, sizeB, n);
+      first += sizeA + sizeB;
+    } else {
+      renderVoiceGroup(sorted + first, sizeA, n);
+      first += sizeA;
+    }
+  }
 }
 
 // Two groups whose filters are ladders (group a) and state-variable filters (group b), all with
@@ -577,45 +588,80 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
   }
   Filter* f1[kLanes];
   groupToLanes(group, size, n, laneIn_, f1);
+  processFilterLanes(f1, laneIn_, laneA_, n);
   Filter* f2[kLanes];
-  int routing[kLanes] = {};
+  if (secondFilterLanes(group, size, f2, laneIn_, laneA_, laneB_, n)) {
+    processFilterLanes(f2, laneB_, laneB_, n);
+    mixFilterLanes(group, size, laneA_, laneB_, n);
+  }
+  shapeLanes(group, size, n, laneA_);
+}
+
+// Two groups as renderVoiceGroup renders each, the filter lanes of both in one loop.
+void Synth::renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n) {
+  renderGroupOscillators(a, sizeA, n);
+  renderGroupOscillators(b, sizeB, n);
+  Filter* f1a[kLanes];
+  Filter* f1b[kLanes];
+  groupToLanes(a, sizeA, n, laneIn_, f1a);
+  groupToLanes(b, sizeB, n, laneC_, f1b);
+  processFilterLanesTwice(f1a, laneIn_, laneA_, f1b, laneC_, laneD_, n);
+  Filter* f2a[kLanes];
+  Filter* f2b[kLanes];
+  const bool secondA = secondFilterLanes(a, sizeA, f2a, laneIn_, laneA_, laneB_, n);
+  const bool secondB = secondFilterLanes(b, sizeB, f2b, laneC_, laneD_, laneE_, n);
+  if (secondA && secondB) processFilterLanesTwice(f2a, laneB_, laneB_, f2b, laneE_, laneE_, n);
+  else if (secondA) processFilterLanes(f2a, laneB_, laneB_, n);
+  else if (secondB) processFilterLanes(f2b, laneE_, laneE_, n);
+  if (secondA) mixFilterLanes(a, sizeA, laneA_, laneB_, n);
+  if (secondB) mixFilterLanes(b, sizeB, laneD_, laneE_, n);
+  shapeLanes(a, sizeA, n, laneA_);
+  shapeLanes(b, sizeB, n, laneD_);
+}
+
+// The filter-2 lanes of a group (spares past its size and where it is unused) and their input:
+// filter 1's output (routing 1) or the group's input (routing 2). False when no voice of the
+// group uses filter 2.
+bool Synth::secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1,
+                              float* out, int n) {
+  LaneMask serial = {};
   bool second = false;
   for (int l = 0; l < kLanes; ++l) {
     f2[l] = &spareFilters_[1];
     if (l >= size) continue;
     Voice& vo = voices_[group[l]];
-    routing[l] = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
-    if (routing[l] != 0) {
+    const int routing = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
+    serial.set(l, routing == 1);
+    if (routing != 0) {
       f2[l] = &vo.filter[1];
       second = true;
     }
   }
-  // Filter 1 alone; or filter 2 after it (routing 1); or both on the input, mixed by the balance
-  // (routing 2).
-  processFilterLanes(f1, laneIn_, laneA_, n);
-  if (second) {
-    LaneMask serial = {}, parallel = {};
-    Lanes g1 = {}, g2 = {};
-    for (int l = 0; l < kLanes; ++l) {
-      serial.set(l, routing[l] == 1);
-      parallel.set(l, routing[l] == 2);
-      if (l < size) {
-        g1.set(l, voices_[group[l]].gain1);
-        g2.set(l, voices_[group[l]].gain2);
-      }
-    }
-    for (int i = 0; i < n; ++i) {
-      const Lanes x = Lanes::load(laneIn_ + kLanes * i), y1 = Lanes::load(laneA_ + kLanes * i);
-      select(serial, y1, x).store(laneB_ + kLanes * i);
-    }
-    processFilterLanes(f2, laneB_, laneB_, n);
-    for (int i = 0; i < n; ++i) {
-      const Lanes y1 = Lanes::load(laneA_ + kLanes * i), y2 = Lanes::load(laneB_ + kLanes * i);
-      const Lanes y = select(serial, y2, y1);
-      select(parallel, y1 * g1 + y2 * g2, y).store(laneA_ + kLanes * i);
-    }
+  if (!second) return false;
+  for (int i = 0; i < n; ++i) {
+    const Lanes x = Lanes::load(in + kLanes * i), y = Lanes::load(y1 + kLanes * i);
+    select(serial, y, x).store(out + kLanes * i);
   }
-  shapeLanes(group, size, n, laneA_);
+  return true;
+}
+
+// Filter 2 after filter 1 (routing 1), or both on the input mixed by the balance (routing 2):
+// the group's filter output into y1.
+void Synth::mixFilterLanes(const int* group, int size, float* y1, const float* y2, int n) {
+  LaneMask serial = {}, parallel = {};
+  Lanes g1 = {}, g2 = {};
+  for (int l = 0; l < size; ++l) {
+    const Voice& vo = voices_[group[l]];
+    serial.set(l, vo.routing == 1);
+    parallel.set(l, vo.routing == 2);
+    g1.set(l, vo.gain1);
+    g2.set(l, vo.gain2);
+  }
+  for (int i = 0; i < n; ++i) {
+    const Lanes a = Lanes::load(y1 + kLanes * i), b = Lanes::load(y2 + kLanes * i);
+    const Lanes y = select(serial, b, a);
+    select(parallel, a * g1 + b * g2, y).store(y1 + kLanes * i);
+  }
 }
 
 // Overdrive (dsp::atanApprox with both of its branches, each lane taking its own) and clip on the

@@ -68,6 +68,10 @@ class Synth {
   void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
   void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  bool secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1, float* out,
+                         int n);
+  void mixFilterLanes(const int* group, int size, float* y1, const float* y2, int n);
   void renderGroupOscillators(const int* group, int size, int n);
   void groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]);
   void shapeLanes(const int* group, int size, int n, float* lanes);
@@ -118,6 +122,8 @@ class Synth {
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
   alignas(32) float laneB_[kLanes * kMaxBlock] = {};
   alignas(32) float laneC_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneD_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneE_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;
