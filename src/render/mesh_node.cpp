@@ -17,6 +17,11 @@ MeshNode::MeshNode(Mesh* inMesh, bool inFillEnabled, bool inWireEnabled, Texture
       fillColour(inFillColour), wireColour(inWireColour), scale(inScale), sliceCount(inSliceCount),
       sliceDirection(inSliceDirection) {}
 
+namespace {
+constexpr int kSlicesPerFlush = 32;
+int slicesSinceFlush = 0;  // over all slice nodes, main thread
+}  // namespace
+
 float MeshNode::sliceOffset(int i) const {
   return float(i) * (2.0f / float(sliceCount)) + sliceShift - 1.0f;
 }
@@ -48,7 +53,14 @@ void MeshNode::render(float time) {
       for (int c = 0; c < 3; ++c) shift[c] += double(step[c]);
       if (!points) continue;
       const int count = computeSlice(*mesh, d, sliceOffset(i), points);
-      if (!culler.allOutside(points, count, shift)) drawSlice(points, count, wireColour, fillColour);
+      if (culler.allOutside(points, count, shift)) continue;
+      drawSlice(points, count, wireColour, fillColour);
+      // Thousands of small slices: a software renderer rasterises what was sent so far while the
+      // rest is still being sent, and keeps its command lists short.
+      if (++slicesSinceFlush == kSlicesPerFlush) {
+        glFlush();
+        slicesSinceFlush = 0;
+      }
     }
   }
   glPopAttrib();  // the slice translations stay in the matrix until it is popped below
