@@ -443,6 +443,7 @@ void Synth::computeBlock() {
 // (the results are the same as one by one). Voices with a ladder filter come first, then those
 // with a state-variable filter, so that the slow ladder chains share as few groups as possible.
 void Synth::renderVoices(const int* list, int count, int n) {
+  batchNoise(list, count, n);
   int sorted[kVoiceCount];
   int size = 0, ladders = 0, svfs = 0;
   bool secondFilter = false;
@@ -537,8 +538,37 @@ void Synth::renderChannel(int c, int n, bool auxVoices) {
   }
 }
 
+// The noise oscillators of all the given voices side by side, eight to a batch, when they are
+// few enough for the noise buffers and more than one: the noise values of voice v's oscillator k
+// at noiseRows_[v][k] (stride kNoiseLanes). Otherwise each group batches its own.
+void Synth::batchNoise(const int* list, int count, int n) {
+  Oscillator* o[3][kNoiseLanes] = {};
+  int total = 0;
+  for (int i = 0; i < count; ++i)
+    for (auto& osc : voices_[list[i]].osc) total += (osc.mode & 7) == 4;
+  noiseBatched_ = total >= 2 && total <= 3 * kNoiseLanes;
+  if (!noiseBatched_) return;
+  int next = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      Oscillator& osc = voices_[list[i]].osc[k];
+      noiseRows_[list[i]][k] = nullptr;
+      if ((osc.mode & 7) != 4) continue;
+      o[next / kNoiseLanes][next % kNoiseLanes] = &osc;
+      noiseRows_[list[i]][k] = noiseValues_[next / kNoiseLanes] + next % kNoiseLanes;
+      ++next;
+    }
+  }
+  for (int b = 0; b * kNoiseLanes < total; ++b) renderNoiseLanes(o[b], noiseValues_[b], n);
+}
+
 // Oscillators of a group into the voice blocks (noise oscillators side by side).
 void Synth::renderGroupOscillators(const int* group, int size, int n) {
+  if (noiseBatched_) {
+    for (int l = 0; l < size; ++l)
+      voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_, noiseRows_[group[l]]);
+    return;
+  }
   // Noise oscillators of the group side by side, oscillator slot by slot.
   bool noiseLanes[3] = {};
   for (int k = 0; k < 3; ++k) {

@@ -72,6 +72,7 @@ class Synth {
   bool secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1, float* out,
                          int n);
   void mixFilterLanes(const int* group, int size, float* y1, const float* y2, int n);
+  void batchNoise(const int* list, int count, int n);
   void renderGroupOscillators(const int* group, int size, int n);
   void groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]);
   void shapeLanes(const int* group, int size, int n, float* lanes);
@@ -117,6 +118,8 @@ class Synth {
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
   alignas(32) float noiseValues_[3][kNoiseLanes * kMaxBlock] = {};
+  bool noiseBatched_ = false;
+  const float* noiseRows_[kVoiceCount][3] = {};
   alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
   float spareBlock_[kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
