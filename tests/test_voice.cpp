@@ -396,6 +396,40 @@ TEST(Oscillator, PhaseModulationRemainderIsTheLibraryRemainder) {
   }
 }
 
+TEST(Oscillator, PhaseModulationOnABlockEqualsTheOneSampleFormula) {
+  // The block runs four samples at a time while the arguments stay in [0, 4 * 2*pi); modulators
+  // that push them below 0 or past it (and a NaN) take the one-by-one path for their samples.
+  for (const int ring : {0, 1}) {
+    Oscillator o;
+    o.reset(1);
+    o.mode = 5;
+    o.ringMod = ring;
+    o.volume = 0.8f;
+    o.increment = 0x3456789u;
+    o.phase = 0xF0000000u;
+    std::vector<float> buf(131);
+    for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = 1.7f * std::sin(0.3f * static_cast<float>(i));
+    buf[9] = -2.0f;
+    buf[40] = 7.5f;
+    buf[77] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> want = buf;
+    std::uint32_t ph = o.phase;
+    for (float& w : want) {
+      const float r = o.volume * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * w));
+      w = ring ? w * r : r;
+      ph += o.increment;
+    }
+    o.render(buf.data(), static_cast<int>(buf.size()), nullptr, nullptr);
+    EXPECT_EQ(o.phase, ph);
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+      std::uint32_t a, b;
+      std::memcpy(&a, &want[i], 4);
+      std::memcpy(&b, &buf[i], 4);
+      ASSERT_EQ(a, b) << "ring " << ring << ", sample " << i;
+    }
+  }
+}
+
 TEST(Distortion, OverdriveAndClipOnABlockEqualTheOneValueFormulas) {
   // The block runs eight values at a time with both branches of the arctangent; every value must
   // equal the formula applied to it alone: around the branch point 1, far out, zeros of both

@@ -248,11 +248,46 @@ void renderNoise(Oscillator& o, float* buf, int n) {
 }
 
 template <bool Ring>
+inline void put4(float* sample, F4 r) {
+  F4 s;
+  std::memcpy(&s, sample, sizeof s);
+  if (Ring) s *= r; else s = r;
+  std::memcpy(sample, &s, sizeof s);
+}
+
+// Phase modulation four samples at a time while every argument lies in [0, 4 * 2*pi), where
+// dsp::fmodTwoPi is its two exact subtractions; a chunk with an argument outside runs one by one.
+template <bool Ring>
 void renderPhaseMod(Oscillator& o, float* buf, int n) {
   const float v = o.volume;
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  constexpr float kTwoPi = dsp::kTwoPi, kPi = dsp::kPi;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 b;
+    std::memcpy(&b, buf + i, sizeof b);
+    F4 x = kTwoPi * (1.0f + ramp4(ph + offsets) + 2.0f * b);
+    const I4 inside = (x >= 0.0f) & (x < 4.0f * kTwoPi);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &inside, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) {
+      for (int j = i; j < i + 4; ++j) {
+        put(buf[j], v * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * buf[j])), Ring);
+        ph += inc;
+      }
+      continue;
+    }
+    x = x >= 2.0f * kTwoPi ? x - 2.0f * kTwoPi : x;
+    x = x >= kTwoPi ? x - kTwoPi : x;
+    F4 y = x <= 1.5f * kPi ? kPi - x : x - kTwoPi;
+    y = x <= 0.5f * kPi ? x : y;
+    const F4 y2 = y * y;
+    put4<Ring>(buf + i, v * (y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f - 0.00018542f * y2)))));
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     const float r = v * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * buf[i]));
     put(buf[i], r, Ring);
     ph += inc;
