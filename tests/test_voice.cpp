@@ -499,34 +499,55 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
 }
 
 TEST(Filter, LanesMatchSingleFiltersBitForBit) {
-  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes).
+  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes);
+  // each set alone, then two to four sets in one loop (of the same kernels and of different ones).
   std::vector<std::array<int, kLanes>> modeSets;
   for (int mode = 0; mode < 8; ++mode) modeSets.push_back({mode, mode, mode, mode, mode, mode, mode, mode});
   modeSets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
   modeSets.push_back({6, 1, 1, 3, 0, 7, 5, 2});
   modeSets.push_back({7, 0, 0, 6, 0, 0, 0, 0});
-  for (const auto& modes : modeSets) {
-    Filter single[kLanes], laned[kLanes];
-    std::vector<float> in[kLanes], out[kLanes];
-    std::vector<float> buf(kLanes * 150);
-    Filter* lanes[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-      single[l].reset();
-      single[l].updateParameters(static_cast<float>(modes[l]), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
-      laned[l] = single[l];
-      lanes[l] = &laned[l];
-      in[l].resize(300);
-      for (int i = 0; i < 300; ++i) in[l][i] = std::sin(0.05f * (l + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
-      out[l] = in[l];
+  std::vector<std::vector<int>> runs;
+  for (int k = 0; k < static_cast<int>(modeSets.size()); ++k) runs.push_back({k});
+  runs.insert(runs.end(), {{1, 2, 3, 4}, {6, 7, 10, 6}, {8, 9, 8, 9}, {8, 9, 9}, {1, 6, 8, 0}, {5, 6, 7}, {2, 10}});
+  for (const auto& run : runs) {
+    const int count = static_cast<int>(run.size());
+    std::vector<Filter> single(kLanes * count), laned(kLanes * count);
+    std::vector<std::vector<float>> in(kLanes * count), out(kLanes * count), buf(count);
+    std::vector<Filter*> lanes(kLanes * count);
+    for (int k = 0; k < count; ++k) {
+      buf[k].resize(kLanes * 150);
+      for (int l = 0; l < kLanes; ++l) {
+        const int j = kLanes * k + l, mode = modeSets[run[k]][l];
+        single[j].reset();
+        single[j].updateParameters(static_cast<float>(mode), 40.0f + 10.0f * l + 3.0f * k, 15.0f * l, 1.0f);
+        laned[j] = single[j];
+        lanes[j] = &laned[j];
+        in[j].resize(300);
+        for (int i = 0; i < 300; ++i)
+          in[j][i] = std::sin(0.05f * (j + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
+        out[j] = in[j];
+      }
     }
     for (int block = 0; block < 2; ++block) {  // the state carries from block to block
-      for (int l = 0; l < kLanes; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
-      for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) buf[kLanes * i + l] = in[l][150 * block + i];
-      processFilterLanes(lanes, buf.data(), buf.data(), 150);
-      for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l)
-          ASSERT_EQ(buf[kLanes * i + l], out[l][150 * block + i]) << "mode " << modes[l] << " lane " << l;
+      Filter* const* f[4];
+      const float* from[4];
+      float* to[4];
+      for (int k = 0; k < count; ++k) {
+        for (int l = 0; l < kLanes; ++l) {
+          const int j = kLanes * k + l;
+          single[j].process(in[j].data() + 150 * block, out[j].data() + 150 * block, 150);
+          for (int i = 0; i < 150; ++i) buf[k][kLanes * i + l] = in[j][150 * block + i];
+        }
+        f[k] = lanes.data() + kLanes * k;
+        from[k] = to[k] = buf[k].data();
+      }
+      if (count == 1) processFilterLanes(lanes.data(), buf[0].data(), buf[0].data(), 150);
+      else processFilterLaneSets(f, from, to, count, 150);
+      for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 150; ++i)
+          for (int l = 0; l < kLanes; ++l)
+            ASSERT_EQ(buf[k][kLanes * i + l], out[kLanes * k + l][150 * block + i])
+                << "run of " << count << ", set " << k << ", mode " << modeSets[run[k]][l] << " lane " << l;
     }
   }
 }

@@ -30,7 +30,9 @@ struct LaneSet {
   LaneMask is[8];
   Lanes fr, dm, low, band, P, K, Q, b1, b2, b3, b4, li;
 
-  explicit LaneSet(Filter* const f[kLanes]) {
+  LaneSet() = default;
+  explicit LaneSet(Filter* const f[kLanes]) { load(f); }
+  void load(Filter* const f[kLanes]) {
     for (int m = 0; m < 8; ++m)
       for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
     GATHER(fr_, freq, kSvf);
@@ -48,14 +50,19 @@ struct LaneSet {
     fr = fr_, dm = dm_, low = low_, band = band_, P = P_, K = K_, Q = Q_;
     b1 = b1_, b2 = b2_, b3 = b3_, b4 = b4_, li = li_;
   }
+  // Writes back the state of the kernels the set runs.
   void store(Filter* const f[kLanes]) const {
-    SCATTER(low, low, kSvf);
-    SCATTER(band, band, kSvf);
-    SCATTER(b1, b1, kLadder);
-    SCATTER(b2, b2, kLadder);
-    SCATTER(b3, b3, kLadder);
-    SCATTER(b4, b4, kLadder);
-    SCATTER(li, ladderIn, kLadder);
+    if (Svf) {
+      SCATTER(low, low, kSvf);
+      SCATTER(band, band, kSvf);
+    }
+    if (Ladder) {
+      SCATTER(b1, b1, kLadder);
+      SCATTER(b2, b2, kLadder);
+      SCATTER(b3, b3, kLadder);
+      SCATTER(b4, b4, kLadder);
+      SCATTER(li, ladderIn, kLadder);
+    }
   }
   inline __attribute__((always_inline)) void step(const float* in, float* out) {
     const Lanes e = Lanes::splat(dsp::kEpsilon);
@@ -118,6 +125,80 @@ void twoSets(Filter* const fa[kLanes], const float* inA, float* outA, Filter* co
   }
   a.store(fa);
   b.store(fb);
+}
+
+// Count sets in one loop, all running the same kernels. The ladders' operations go set by set
+// at each stage, so that all the sets' chains are in flight together.
+template <bool Svf, bool Ladder, int Count>
+void laneSets(Filter* const* const f[], const float* const in[], float* const out[], int n) {
+  LaneSet<Svf, false> s[Count];
+  LaneSet<false, Ladder> t[Count];
+  for (int k = 0; k < Count; ++k) {
+    s[k].load(f[k]);
+    t[k].load(f[k]);
+  }
+  const Lanes e = Lanes::splat(dsp::kEpsilon);
+  const Lanes s2 = Lanes::splat(ladderLimit()), ns2 = Lanes::splat(-ladderLimit()), third = Lanes::splat(0.16666667f);
+  for (int i = 0; i < n; ++i) {
+    Lanes x[Count];
+    for (int k = 0; k < Count; ++k) x[k] = Lanes::load(in[k] + kLanes * i);
+    if (Ladder) {
+      for (int pass = 0; pass < 2; ++pass) {
+        Lanes a[Count];
+        for (int k = 0; k < Count; ++k) a[k] = x[k] + e - t[k].Q * t[k].b4;
+        for (int k = 0; k < Count; ++k) a[k] = (a[k] + t[k].li) * t[k].P + t[k].b1 * t[k].K;
+        for (int k = 0; k < Count; ++k) {
+          const Lanes n1 = a[k];
+          a[k] = (n1 + t[k].b1) * t[k].P + t[k].b2 * t[k].K;
+          t[k].b1 = n1;
+        }
+        for (int k = 0; k < Count; ++k) {
+          const Lanes n2 = a[k];
+          a[k] = (n2 + t[k].b2) * t[k].P + t[k].b3 * t[k].K;
+          t[k].b2 = n2;
+        }
+        for (int k = 0; k < Count; ++k) {
+          const Lanes n3 = a[k];
+          a[k] = (n3 + t[k].b3) * t[k].P + t[k].b4 * t[k].K;
+          t[k].b3 = n3;
+        }
+        for (int k = 0; k < Count; ++k) a[k] = clampBelow(clampAbove(a[k], s2), ns2);
+        for (int k = 0; k < Count; ++k) {
+          t[k].b4 = a[k] - third * a[k] * a[k] * a[k] - e;
+          t[k].li = x[k];
+        }
+      }
+    }
+    for (int k = 0; k < Count; ++k) {
+      Lanes y = x[k];
+      if (Svf) s[k].step(in[k] + kLanes * i, out[k] + kLanes * i);
+      if (Svf) y = Lanes::load(out[k] + kLanes * i);
+      if (Ladder) {
+        y = select(t[k].is[6], t[k].b4, y);
+        y = select(t[k].is[7], x[k] - t[k].b4, y);
+      }
+      y.store(out[k] + kLanes * i);
+    }
+  }
+  for (int k = 0; k < Count; ++k) {
+    s[k].store(f[k]);
+    t[k].store(f[k]);
+  }
+}
+
+template <int Count>
+bool sameKernelSets(Filter* const* const f[], const float* const in[], float* const out[], int n) {
+  int kernels[Count] = {};
+  for (int k = 0; k < Count; ++k)
+    for (int l = 0; l < kLanes; ++l) kernels[k] |= kernelOf(f[k][l]->mode);
+  for (int k = 1; k < Count; ++k)
+    if (kernels[k] != kernels[0]) return false;
+  switch (kernels[0]) {
+    case kSvf: laneSets<true, false, Count>(f, in, out, n); return true;
+    case kLadder: laneSets<false, true, Count>(f, in, out, n); return true;
+    case kSvf | kLadder: laneSets<true, true, Count>(f, in, out, n); return true;
+    default: return false;
+  }
 }
 
 // Set a runs ladders (or passes), set b state-variable filters (or passes), in one loop.
@@ -230,4 +311,12 @@ void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* 
 #undef VEXTAL_TWO_SETS
   processFilterLanes(fa, inA, outA, n);
   processFilterLanes(fb, inB, outB, n);
+}
+
+void processFilterLaneSets(Filter* const* const f[], const float* const in[], float* const out[], int count, int n) {
+  if (count == 4 && sameKernelSets<4>(f, in, out, n)) return;
+  if (count == 3 && sameKernelSets<3>(f, in, out, n)) return;
+  int k = 0;
+  for (; k + 2 <= count; k += 2) processFilterLanesTwice(f[k], in[k], out[k], f[k + 1], in[k + 1], out[k + 1], n);
+  if (k < count) processFilterLanes(f[k], in[k], out[k], n);
 }

@@ -21,3 +21,6 @@ bool processFilterLanePair(Filter* const fa[kLanes], const float* inA, float* ou
 // processFilterLanes runs it (a set may run a kernel none of its lanes takes).
 void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
                              const float* inB, float* outB, int n);
+// Up to four sets of eight filters (f[k], in[k], out[k]) in one loop when they run the same
+// kernels, otherwise two at a time; each set as processFilterLanes runs it.
+void processFilterLaneSets(Filter* const* const f[], const float* const in[], float* const out[], int count, int n);

@@ -480,17 +480,23 @@ void Synth::renderVoices(const int* list, int count, int n) {
     for (int i = 0; i < sizeRest; ++i) sorted[i] = rest[i];
     size = sizeRest;
   }
-  // Two groups of at least two voices at a time, their filter lanes in one loop.
+  // Up to four groups of at least two voices at a time, their filter lanes in one loop.
   while (first < size) {
-    const int sizeA = size - first < kLanes ? size - first : kLanes;
-    const int rest = size - first - sizeA;
-    const int sizeB = rest < kLanes ? rest : kLanes;
-    if (sizeA >= 2 && sizeB >= 2) {
-      renderVoiceGroupPair(sorted + first, sizeA, sorted + first + sizeA, sizeB, n);
-      first += sizeA + sizeB;
+    const int* group[4];
+    int sizes[4];
+    int groups = 0, next = first;
+    while (groups < 4 && size - next >= 2) {
+      sizes[groups] = size - next < kLanes ? size - next : kLanes;
+      group[groups++] = sorted + next;
+      next += sizes[groups - 1];
+    }
+    if (groups >= 2) {
+      renderVoiceGroups(group, sizes, groups, n);
+      first = next;
     } else {
-      renderVoiceGroup(sorted + first, sizeA, n);
-      first += sizeA;
+      const int one = size - first < kLanes ? size - first : kLanes;
+      renderVoiceGroup(sorted + first, one, n);
+      first += one;
     }
   }
 }
@@ -627,47 +633,72 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
   shapeLanes(group, size, n, laneA_);
 }
 
-// Two groups as renderVoiceGroup renders each, the filter lanes of both in one loop.
-void Synth::renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n) {
-  renderGroupOscillators(a, sizeA, n);
-  renderGroupOscillators(b, sizeB, n);
-  Filter* f1a[kLanes];
-  Filter* f1b[kLanes];
-  groupToLanes(a, sizeA, n, laneIn_, f1a);
-  groupToLanes(b, sizeB, n, laneC_, f1b);
-  processFilterLanesTwice(f1a, laneIn_, laneA_, f1b, laneC_, laneD_, n);
-  Filter* f2a[kLanes];
-  Filter* f2b[kLanes];
-  const bool secondA = secondFilterLanes(a, sizeA, f2a, laneIn_, laneA_, laneB_, n);
-  const bool secondB = secondFilterLanes(b, sizeB, f2b, laneC_, laneD_, laneE_, n);
-  if (secondA && secondB) processFilterLanesTwice(f2a, laneB_, laneB_, f2b, laneE_, laneE_, n);
-  else if (secondA) processFilterLanes(f2a, laneB_, laneB_, n);
-  else if (secondB) processFilterLanes(f2b, laneE_, laneE_, n);
-  if (secondA) mixFilterLanes(a, sizeA, laneA_, laneB_, n);
-  if (secondB) mixFilterLanes(b, sizeB, laneD_, laneE_, n);
-  shapeLanes(a, sizeA, n, laneA_);
-  shapeLanes(b, sizeB, n, laneD_);
+// Two to four groups as renderVoiceGroup renders each, the filter lanes of all in one loop.
+// Filter 1 runs in place; filter 2's lanes start from the group's input, and those in series
+// take filter 1's output.
+void Synth::renderVoiceGroups(const int* const group[], const int size[], int count, int n) {
+  float* const lanes[4] = {laneIn_, laneC_, laneF_, laneH_};
+  float* const second[4] = {laneB_, laneE_, laneG_, laneI_};
+  const std::size_t bytes = sizeof(float) * kLanes * static_cast<std::size_t>(n);
+  Filter* f1[4][kLanes];
+  Filter* f2[4][kLanes];
+  LaneMask serial[4];
+  bool hasSecond[4];
+  for (int k = 0; k < count; ++k) renderGroupOscillators(group[k], size[k], n);
+  for (int k = 0; k < count; ++k) {
+    groupToLanes(group[k], size[k], n, lanes[k], f1[k]);
+    hasSecond[k] = secondFilters(group[k], size[k], f2[k], &serial[k]);
+    if (hasSecond[k]) std::memcpy(second[k], lanes[k], bytes);
+  }
+  {
+    Filter* const* f[4] = {f1[0], f1[1], f1[2], f1[3]};
+    processFilterLaneSets(f, lanes, lanes, count, n);
+  }
+  Filter* const* f[4];
+  float* in[4];
+  int sets = 0;
+  for (int k = 0; k < count; ++k) {
+    if (!hasSecond[k]) continue;
+    for (int i = 0; i < n; ++i) {
+      const Lanes x = Lanes::load(second[k] + kLanes * i), y = Lanes::load(lanes[k] + kLanes * i);
+      select(serial[k], y, x).store(second[k] + kLanes * i);
+    }
+    f[sets] = f2[k];
+    in[sets++] = second[k];
+  }
+  if (sets > 0) processFilterLaneSets(f, in, in, sets, n);
+  for (int k = 0; k < count; ++k) {
+    if (hasSecond[k]) mixFilterLanes(group[k], size[k], lanes[k], second[k], n);
+    shapeLanes(group[k], size[k], n, lanes[k]);
+  }
 }
 
-// The filter-2 lanes of a group (spares past its size and where it is unused) and their input:
-// filter 1's output (routing 1) or the group's input (routing 2). False when no voice of the
-// group uses filter 2.
-bool Synth::secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1,
-                              float* out, int n) {
-  LaneMask serial = {};
+// The filter-2 lanes of a group (spares past its size and where it is unused) and the lanes that
+// take filter 1's output (routing 1) rather than the group's input (routing 2). False when no
+// voice of the group uses filter 2.
+bool Synth::secondFilters(const int* group, int size, Filter* f2[kLanes], LaneMask* serial) {
+  *serial = LaneMask{};
   bool second = false;
   for (int l = 0; l < kLanes; ++l) {
     f2[l] = &spareFilters_[1];
     if (l >= size) continue;
     Voice& vo = voices_[group[l]];
     const int routing = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
-    serial.set(l, routing == 1);
+    serial->set(l, routing == 1);
     if (routing != 0) {
       f2[l] = &vo.filter[1];
       second = true;
     }
   }
-  if (!second) return false;
+  return second;
+}
+
+// The filter-2 lanes of a group and their input: filter 1's output (routing 1) or the group's
+// input (routing 2). False when no voice of the group uses filter 2.
+bool Synth::secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1,
+                              float* out, int n) {
+  LaneMask serial;
+  if (!secondFilters(group, size, f2, &serial)) return false;
   for (int i = 0; i < n; ++i) {
     const Lanes x = Lanes::load(in + kLanes * i), y = Lanes::load(y1 + kLanes * i);
     select(serial, y, x).store(out + kLanes * i);

@@ -68,7 +68,8 @@ class Synth {
   void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
   void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
-  void renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderVoiceGroups(const int* const group[], const int size[], int count, int n);
+  bool secondFilters(const int* group, int size, Filter* f2[kLanes], LaneMask* serial);
   bool secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1, float* out,
                          int n);
   void mixFilterLanes(const int* group, int size, float* y1, const float* y2, int n);
@@ -127,6 +128,10 @@ class Synth {
   alignas(32) float laneC_[kLanes * kMaxBlock] = {};
   alignas(32) float laneD_[kLanes * kMaxBlock] = {};
   alignas(32) float laneE_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneF_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneG_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneH_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneI_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;
