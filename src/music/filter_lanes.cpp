@@ -35,20 +35,24 @@ struct LaneSet {
   void load(Filter* const f[kLanes]) {
     for (int m = 0; m < 8; ++m)
       for (int l = 0; l < kLanes; ++l) is[m].set(l, (f[l]->mode & 7) == m);
-    GATHER(fr_, freq, kSvf);
-    GATHER(dm_, damp, kSvf);
-    GATHER(low_, low, kSvf);
-    GATHER(band_, band, kSvf);
-    GATHER(P_, ladderP, kLadder);
-    GATHER(K_, ladderK, kLadder);
-    GATHER(Q_, ladderQ, kLadder);
-    GATHER(b1_, b1, kLadder);
-    GATHER(b2_, b2, kLadder);
-    GATHER(b3_, b3, kLadder);
-    GATHER(b4_, b4, kLadder);
-    GATHER(li_, ladderIn, kLadder);
-    fr = fr_, dm = dm_, low = low_, band = band_, P = P_, K = K_, Q = Q_;
-    b1 = b1_, b2 = b2_, b3 = b3_, b4 = b4_, li = li_;
+    if (Svf) {
+      GATHER(fr_, freq, kSvf);
+      GATHER(dm_, damp, kSvf);
+      GATHER(low_, low, kSvf);
+      GATHER(band_, band, kSvf);
+      fr = fr_, dm = dm_, low = low_, band = band_;
+    }
+    if (Ladder) {
+      GATHER(P_, ladderP, kLadder);
+      GATHER(K_, ladderK, kLadder);
+      GATHER(Q_, ladderQ, kLadder);
+      GATHER(b1_, b1, kLadder);
+      GATHER(b2_, b2, kLadder);
+      GATHER(b3_, b3, kLadder);
+      GATHER(b4_, b4, kLadder);
+      GATHER(li_, ladderIn, kLadder);
+      P = P_, K = K_, Q = Q_, b1 = b1_, b2 = b2_, b3 = b3_, b4 = b4_, li = li_;
+    }
   }
   // Writes back the state of the kernels the set runs.
   void store(Filter* const f[kLanes]) const {
