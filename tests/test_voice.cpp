@@ -396,6 +396,42 @@ TEST(Oscillator, PhaseModulationRemainderIsTheLibraryRemainder) {
   }
 }
 
+TEST(Oscillator, ABlockEqualsTheSameSamplesOneAtATime) {
+  // Blocks run saw, pulse and sine four samples at a time (the steady stretches of saw and pulse
+  // apart from the samples around the wrap and the colour); one sample at a time runs the
+  // one-value forms. Colours 0, mid and near full, slow and fast phases, added and ring.
+  for (const int mode : {1, 2, 3}) {
+    for (const std::uint32_t colour : {0u, 0x5A000000u, 0xFFFFF000u}) {
+      for (const std::uint32_t increment : {0x00123456u, 0x0ABCDEF1u, 0x7FFFFFFFu}) {
+        for (const int ring : {0, 1}) {
+          Oscillator block;
+          block.reset(1);
+          block.mode = mode;
+          block.ringMod = ring;
+          block.volume = 0.7f;
+          block.colour = colour;
+          block.increment = increment;
+          block.phase = 0xFFF00000u;
+          Oscillator single = block;
+          std::vector<float> a(203), b;
+          for (std::size_t i = 0; i < a.size(); ++i) a[i] = 0.5f * std::cos(0.2f * static_cast<float>(i));
+          b = a;
+          block.render(a.data(), static_cast<int>(a.size()), nullptr, nullptr);
+          for (float& x : b) single.render(&x, 1, nullptr, nullptr);
+          EXPECT_EQ(block.phase, single.phase);
+          for (std::size_t i = 0; i < a.size(); ++i) {
+            std::uint32_t x, y;
+            std::memcpy(&x, &a[i], 4);
+            std::memcpy(&y, &b[i], 4);
+            ASSERT_EQ(x, y) << "mode " << mode << ", colour " << colour << ", increment " << increment << ", ring "
+                            << ring << ", sample " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Oscillator, PhaseModulationOnABlockEqualsTheOneSampleFormula) {
   // The block runs four samples at a time while the arguments stay in [0, 4 * 2*pi); modulators
   // that push them below 0 or past it (and a NaN) take the one-by-one path for their samples.

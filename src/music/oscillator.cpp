@@ -167,15 +167,23 @@ void renderPulse(Oscillator& o, float* buf, int n) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const U4 p4 = ph + offsets;
-    const I4 k = (((p4 - inc) < cm) & 4) | ((p4 < inc) & 2) | ((p4 < cm) & 1);
-    const F4 p = ramp4(p4);
+    const I4 prevBelow = (p4 - inc) < cm, wrapped = p4 < inc, below = p4 < cm;
     const F4 zero = {};
-    F4 r = zero + k2;  // case 6
-    r = ((k == 0) | (k == 7)) ? zero - v : r;
-    r = ((k == 5) | (k == 1)) ? zero + v : r;
-    r = k == 2 ? zero + k1 : r;
-    r = k == 3 ? 2.0f * p * vf - v : r;
-    r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    F4 r = below ? zero + v : zero - v;  // the steady cases 0, 1 and 5
+    const I4 steady = ~wrapped & (below | ~prevBelow);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &steady, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) {
+      // Around the wrap and the colour: every case on every lane, each lane taking its own.
+      const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
+      const F4 p = ramp4(p4);
+      r = zero + k2;  // case 6
+      r = ((k == 0) | (k == 7)) ? zero - v : r;
+      r = ((k == 5) | (k == 1)) ? zero + v : r;
+      r = k == 2 ? zero + k1 : r;
+      r = k == 3 ? 2.0f * p * vf - v : r;
+      r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    }
     apply4<Ring>(buf + i, r);
     ph += 4u * inc;
   }
