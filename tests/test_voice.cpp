@@ -536,7 +536,9 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
 
 TEST(Filter, LanesMatchSingleFiltersBitForBit) {
   // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes);
-  // each set alone, then two to four sets in one loop (of the same kernels and of different ones).
+  // each set alone, then two to four sets in one loop (of the same kernels and of different ones),
+  // and a set of ladders (on all lanes, or on the low four alone) with one to three sets of
+  // state-variable filters.
   std::vector<std::array<int, kLanes>> modeSets;
   for (int mode = 0; mode < 8; ++mode) modeSets.push_back({mode, mode, mode, mode, mode, mode, mode, mode});
   modeSets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
@@ -545,7 +547,10 @@ TEST(Filter, LanesMatchSingleFiltersBitForBit) {
   std::vector<std::vector<int>> runs;
   for (int k = 0; k < static_cast<int>(modeSets.size()); ++k) runs.push_back({k});
   runs.insert(runs.end(), {{1, 2, 3, 4}, {6, 7, 10, 6}, {8, 9, 8, 9}, {8, 9, 9}, {1, 6, 8, 0}, {5, 6, 7}, {2, 10}});
-  for (const auto& run : runs) {
+  const std::size_t ladderRuns = runs.size();
+  runs.insert(runs.end(), {{10, 1, 2, 3}, {6, 5}, {10, 4, 0}, {7, 2, 3}});
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto& run = runs[r];
     const int count = static_cast<int>(run.size());
     std::vector<Filter> single(kLanes * count), laned(kLanes * count);
     std::vector<std::vector<float>> in(kLanes * count), out(kLanes * count), buf(count);
@@ -577,7 +582,9 @@ TEST(Filter, LanesMatchSingleFiltersBitForBit) {
         f[k] = lanes.data() + kLanes * k;
         from[k] = to[k] = buf[k].data();
       }
-      if (count == 1) processFilterLanes(lanes.data(), buf[0].data(), buf[0].data(), 150);
+      if (r >= ladderRuns)
+        ASSERT_TRUE(processLadderAndSvfLanes(f[0], from[0], to[0], f + 1, from + 1, to + 1, count - 1, 150));
+      else if (count == 1) processFilterLanes(lanes.data(), buf[0].data(), buf[0].data(), 150);
       else processFilterLaneSets(f, from, to, count, 150);
       for (int k = 0; k < count; ++k)
         for (int i = 0; i < 150; ++i)

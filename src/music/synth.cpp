@@ -459,24 +459,26 @@ void Synth::renderVoices(const int* list, int count, int n) {
   }
   int first = 0;
   if (!secondFilter && ladders >= 1 && ladders <= kLanes && svfs >= 1) {
-    // The ladders (topped up with unfiltered voices) and up to eight state-variable voices (topped
-    // up likewise) run their filters in one loop; the rest in groups of eight.
+    // The ladders (topped up with unfiltered voices) and up to three groups of state-variable
+    // voices (the last topped up likewise) run their filters in one loop, the shorter chains
+    // under the ladders' long ones; the rest in groups of eight.
     const int plains = size - ladders - svfs;
-    const int plainsA = plains < kLanes - ladders ? plains : kLanes - ladders;
-    const int svfsB = svfs < kLanes ? svfs : kLanes;
-    const int plainsB = svfsB < kLanes ? (plains - plainsA < kLanes - svfsB ? plains - plainsA : kLanes - svfsB) : 0;
-    int groupA[kLanes], groupB[kLanes], rest[kVoiceCount];
-    int sizeA = 0, sizeB = 0, sizeRest = 0;
+    const int setsB = svfs > 3 * kLanes ? 3 : (svfs + kLanes - 1) / kLanes;
+    int groupA[kLanes], groupB[3][kLanes], rest[kVoiceCount];
+    int sizeA = 0, sizeB[3] = {}, sizeRest = 0;
     for (int i = 0; i < ladders; ++i) groupA[sizeA++] = sorted[i];
-    for (int i = 0; i < svfsB; ++i) groupB[sizeB++] = sorted[ladders + i];
-    for (int i = svfsB; i < svfs; ++i) rest[sizeRest++] = sorted[ladders + i];
+    for (int i = 0; i < svfs; ++i) {
+      if (i < setsB * kLanes) groupB[i / kLanes][sizeB[i / kLanes]++] = sorted[ladders + i];
+      else rest[sizeRest++] = sorted[ladders + i];
+    }
     const int* plain = sorted + ladders + svfs;
+    int& lastB = sizeB[setsB - 1];
     for (int i = 0; i < plains; ++i) {
-      if (i < plainsA) groupA[sizeA++] = plain[i];
-      else if (i < plainsA + plainsB) groupB[sizeB++] = plain[i];
+      if (sizeA < kLanes) groupA[sizeA++] = plain[i];
+      else if (lastB < kLanes) groupB[setsB - 1][lastB++] = plain[i];
       else rest[sizeRest++] = plain[i];
     }
-    renderVoicePair(groupA, sizeA, groupB, sizeB, n);
+    renderLadderAndSvfGroups(groupA, sizeA, groupB, sizeB, setsB, n);
     for (int i = 0; i < sizeRest; ++i) sorted[i] = rest[i];
     size = sizeRest;
   }
@@ -501,21 +503,24 @@ void Synth::renderVoices(const int* list, int count, int n) {
   }
 }
 
-// Two groups whose filters are ladders (group a) and state-variable filters (group b), all with
-// filter 1 alone: their filter lanes run in one loop.
-void Synth::renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n) {
+// A group whose filters are ladders (a) and up to three of state-variable filters (b), all with
+// filter 1 alone: their filter lanes run in one loop, in place.
+void Synth::renderLadderAndSvfGroups(const int* a, int sizeA, const int (*b)[kLanes], const int* sizeB, int setsB,
+                                     int n) {
   renderGroupOscillators(a, sizeA, n);
-  renderGroupOscillators(b, sizeB, n);
+  for (int k = 0; k < setsB; ++k) renderGroupOscillators(b[k], sizeB[k], n);
+  float* const lanesB[3] = {laneB_, laneC_, laneD_};
   Filter* fa[kLanes];
-  Filter* fb[kLanes];
+  Filter* fb[3][kLanes];
   groupToLanes(a, sizeA, n, laneIn_, fa);
-  groupToLanes(b, sizeB, n, laneB_, fb);
-  if (!processFilterLanePair(fa, laneIn_, laneA_, fb, laneB_, laneC_, n)) {
-    processFilterLanes(fa, laneIn_, laneA_, n);
-    processFilterLanes(fb, laneB_, laneC_, n);
+  for (int k = 0; k < setsB; ++k) groupToLanes(b[k], sizeB[k], n, lanesB[k], fb[k]);
+  Filter* const* f[3] = {fb[0], fb[1], fb[2]};
+  if (!processLadderAndSvfLanes(fa, laneIn_, laneIn_, f, lanesB, lanesB, setsB, n)) {
+    processFilterLanes(fa, laneIn_, laneIn_, n);
+    for (int k = 0; k < setsB; ++k) processFilterLanes(fb[k], lanesB[k], lanesB[k], n);
   }
-  shapeLanes(a, sizeA, n, laneA_);
-  shapeLanes(b, sizeB, n, laneC_);
+  shapeLanes(a, sizeA, n, laneIn_);
+  for (int k = 0; k < setsB; ++k) shapeLanes(b[k], sizeB[k], n, lanesB[k]);
 }
 
 // Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an

@@ -67,7 +67,7 @@ class Synth {
   void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
-  void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderLadderAndSvfGroups(const int* a, int sizeA, const int (*b)[kLanes], const int* sizeB, int setsB, int n);
   void renderVoiceGroups(const int* const group[], const int size[], int count, int n);
   bool secondFilters(const int* group, int size, Filter* f2[kLanes], LaneMask* serial);
   bool secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1, float* out,
