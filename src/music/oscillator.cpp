@@ -106,8 +106,18 @@ void sawChunks(const SawShape& s, std::uint32_t& phase, std::uint32_t inc, float
   std::uint32_t ph = phase;
   const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
   const I4 none = {};
+  const F4 zero = {};
   for (int i = 0; i + 4 <= n; i += 4) {
     const U4 p4 = ph + offsets;
+    // No wrap from the sample before the first to the last, and all of them on one side of the
+    // colour: every sample takes the same steady case (1 or 5 below the colour, 0 above).
+    const std::uint64_t last = std::uint64_t{ph} + 3u * std::uint64_t{inc};
+    if (ph >= inc && last < (std::uint64_t{1} << 32) && (last < s.cm || ph - inc >= s.cm)) {
+      const F4 t = 2.0f * (ramp4(p4) - s.c) - s.f;
+      apply4<Ring>(buf + i, s.v + (last < s.cm ? s.B : s.A) * t);
+      ph += 4u * inc;
+      continue;
+    }
     const I4 wrapped = p4 < inc;
     const I4 below = ColourZero ? none : p4 < s.cm, prevBelow = ColourZero ? none : (p4 - inc) < s.cm;
     const I4 rise = below & ~wrapped;                     // cases 1 and 5
@@ -115,7 +125,6 @@ void sawChunks(const SawShape& s, std::uint32_t& phase, std::uint32_t inc, float
     const I4 other = ColourZero ? wrapped : ~(rise | fall);
     const F4 x = ramp4(p4) - s.c;
     const F4 t = 2.0f * x - s.f;
-    const F4 zero = {};
     F4 r = ColourZero ? s.v + s.A * t : s.v + (rise ? zero + s.B : zero + s.A) * t;  // the slope picked first
     std::uint64_t halves[2];
     std::memcpy(halves, &other, sizeof halves);
@@ -165,10 +174,17 @@ void renderPulse(Oscillator& o, float* buf, int n) {
   const std::uint32_t inc = o.increment;
   const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
   int i = 0;
+  const F4 zero = {};
   for (; i + 4 <= n; i += 4) {
+    // As the saw's: four samples on one side of the colour, with no wrap, take one level.
+    const std::uint64_t last = std::uint64_t{ph} + 3u * std::uint64_t{inc};
+    if (ph >= inc && last < (std::uint64_t{1} << 32) && (last < cm || ph - inc >= cm)) {
+      apply4<Ring>(buf + i, zero + (last < cm ? v : -v));
+      ph += 4u * inc;
+      continue;
+    }
     const U4 p4 = ph + offsets;
     const I4 prevBelow = (p4 - inc) < cm, wrapped = p4 < inc, below = p4 < cm;
-    const F4 zero = {};
     F4 r = below ? zero + v : zero - v;  // the steady cases 0, 1 and 5
     const I4 steady = ~wrapped & (below | ~prevBelow);
     std::uint64_t halves[2];
