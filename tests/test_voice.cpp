@@ -597,9 +597,10 @@ TEST(Filter, LanesMatchSingleFiltersBitForBit) {
 
 TEST(VoiceGroups, AVoiceAmongSevenOthersSoundsAsItDoesAlone) {
   // The engine runs up to eight voices side by side (filters of any modes, noise oscillators,
-  // overdrive and clip, DC blockers, amplitude ramps; channel DC blockers across channels). One
-  // note alone must come out sample for sample as the same note with seven silent companions of
-  // the same patch on channels 1-7 (controller 7 at 0), which share its lanes.
+  // overdrive and clip, DC blockers, amplitude ramps; channel DC blockers across channels), and
+  // up to four groups of eight in one loop. One note alone must come out sample for sample as the
+  // same note with seven (or 31) silent companions of the same patch on channels 1-7 (controller 7
+  // at 0), which share its lanes.
   using namespace patch;
   struct Case {
     const char* name;
@@ -624,29 +625,35 @@ TEST(VoiceGroups, AVoiceAmongSevenOthersSoundsAsItDoesAlone) {
       {"decimator, notch", {{oscillator(0) + kOscMode, 1}, {kFilter1 + kFilterMode, 4}, {kFilter1 + kFilterCutoff, 70},
                             {kVoiceDistortion + kDistMode, 4}, {kVoiceDistortion + kDistParam1, 90}}},
   };
-  for (const auto& c : cases) {
-    Program p = kit::sineProgram();
-    p.voice[kEnv1 + kEnvRelease] = 100;
-    for (const auto& [index, value] : c.bytes) p.voice[index] = value;
-    Rig alone({p, p});
-    Rig shared({p, p});
-    std::vector<std::uint8_t> companions;
-    for (std::uint8_t ch = 1; ch < 8; ++ch) {
-      const std::uint8_t b[] = {static_cast<std::uint8_t>(0xC0 | ch), 1, static_cast<std::uint8_t>(0xB0 | ch), 7, 0,
-                                static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(40 + 5 * ch), 100};
-      companions.insert(companions.end(), std::begin(b), std::end(b));
+  for (const bool companions31 : {false, true}) {
+    for (const auto& c : cases) {
+      Program p = kit::sineProgram();
+      p.voice[kEnv1 + kEnvRelease] = 100;
+      for (const auto& [index, value] : c.bytes) p.voice[index] = value;
+      Rig alone({p, p});
+      Rig shared({p, p});
+      std::vector<std::uint8_t> companions;
+      for (std::uint8_t ch = 1; ch < 8; ++ch) {
+        const std::uint8_t b[] = {static_cast<std::uint8_t>(0xC0 | ch), 1, static_cast<std::uint8_t>(0xB0 | ch), 7, 0};
+        companions.insert(companions.end(), std::begin(b), std::end(b));
+        for (int k = 0; k < (companions31 ? 4 + (ch <= 3) : 1); ++k) {
+          const std::uint8_t note[] = {static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(40 + 5 * ch + k), 100};
+          companions.insert(companions.end(), std::begin(note), std::end(note));
+        }
+      }
+      shared.send(companions);
+      for (Rig* rig : {&alone, &shared}) rig->send({0x90, 57, 110});
+      std::vector<float> a = alone.render(3000), b = shared.render(3000);
+      for (Rig* rig : {&alone, &shared}) rig->send({0x80, 57, 0});
+      const auto tailA = alone.render(3000), tailB = shared.render(3000);
+      a.insert(a.end(), tailA.begin(), tailA.end());
+      b.insert(b.end(), tailB.begin(), tailB.end());
+      double level = 0;
+      for (float x : a) level = std::max(level, std::fabs(static_cast<double>(x)));
+      EXPECT_GT(level, 1e-3) << c.name;  // the note is heard
+      for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << c.name << (companions31 ? ", 31 companions" : "") << ", sample " << i;
     }
-    shared.send(companions);
-    for (Rig* rig : {&alone, &shared}) rig->send({0x90, 57, 110});
-    std::vector<float> a = alone.render(3000), b = shared.render(3000);
-    for (Rig* rig : {&alone, &shared}) rig->send({0x80, 57, 0});
-    const auto tailA = alone.render(3000), tailB = shared.render(3000);
-    a.insert(a.end(), tailA.begin(), tailA.end());
-    b.insert(b.end(), tailB.begin(), tailB.end());
-    double level = 0;
-    for (float x : a) level = std::max(level, std::fabs(static_cast<double>(x)));
-    EXPECT_GT(level, 1e-3) << c.name;  // the note is heard
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << c.name << ", sample " << i;
   }
 }
 

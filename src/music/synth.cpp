@@ -642,8 +642,8 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
 // Filter 1 runs in place; filter 2's lanes start from the group's input, and those in series
 // take filter 1's output.
 void Synth::renderVoiceGroups(const int* const group[], const int size[], int count, int n) {
-  float* const lanes[4] = {laneIn_, laneC_, laneF_, laneH_};
-  float* const second[4] = {laneB_, laneE_, laneG_, laneI_};
+  float* const lanes[4] = {laneIn_, laneB_, laneC_, laneD_};
+  float* const second[4] = {laneA_, laneE_, laneF_, laneG_};
   const std::size_t bytes = sizeof(float) * kLanes * static_cast<std::size_t>(n);
   Filter* f1[4][kLanes];
   Filter* f2[4][kLanes];

@@ -130,8 +130,6 @@ class Synth {
   alignas(32) float laneE_[kLanes * kMaxBlock] = {};
   alignas(32) float laneF_[kLanes * kMaxBlock] = {};
   alignas(32) float laneG_[kLanes * kMaxBlock] = {};
-  alignas(32) float laneH_[kLanes * kMaxBlock] = {};
-  alignas(32) float laneI_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;
