@@ -401,15 +401,21 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
           << c.what << ": heard before the music joined, at " << h.clock;
     }
     ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
+    // The clock's way so far, a lap of the loop counted back in where the picture wrapped.
+    auto stepAt = [&](std::size_t i) {
+      float step = times_[i] - times_[i - 1];
+      return c.loopEnd > 0.0 && step < 0.0f ? step + float(c.loopEnd - c.loopStart) : step;
+    };
+    float ran = 0.0f;
+    for (std::size_t i = 1; i < times_.size(); ++i) ran += stepAt(i);
     if (c.cold) {
-      EXPECT_GT(times_.back(), float(c.start) + 0.05f) << c.what << ": the picture runs before the join";
+      EXPECT_GT(ran, 0.05f) << c.what << ": the picture runs before the join";
     }
     EXPECT_TRUE(music_.playing()) << c.what;
     frames(600);  // the music's first sample is heard within a buffer and a run forward
     // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump).
     for (std::size_t i = 1; i < times_.size(); ++i) {
-      float step = times_[i] - times_[i - 1];
-      if (c.loopEnd > 0.0 && step < 0.0f) step += float(c.loopEnd - c.loopStart);
+      const float step = stepAt(i);
       EXPECT_GE(step, -0.0005f) << c.what << ": frame " << i << " goes back";
       EXPECT_LT(step - float(wall_[i] - wall_[i - 1]), 0.03f) << c.what << ": frame " << i << " jumps";
     }
