@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/process.h"
+#include "platform/standard_output.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -79,4 +80,18 @@ void removeStaleTemporaries(const std::string& path) {
       removeIfStale(entry, processIdIn(file.substr(0, dash + 1), prefix, "-"));
     }
   }
+}
+
+bool openOutputFile(core::OutputFile& out, const std::string& path, std::string* error) {
+  switch (core::outputKindOf(path)) {
+    case core::OutputKind::Replaced:
+      removeStaleTemporaries(path);
+      break;
+    case core::OutputKind::StandardOutput:
+      platform::useBinaryStandardOutput();
+      break;
+    case core::OutputKind::InPlace:
+      break;
+  }
+  return out.open(path, temporaryPathFor(path), error);
 }
