@@ -1,7 +1,7 @@
 // Speed of exact seeks: a seek with the snapshots of a whole pass held (copy the nearest, render
 // the rest), a seek with none (render from the start), the pass through the show's length, and
 // reading the snapshot cache file back. The whole start-up of a live show is printed by
-// `vextal --audio-stats`.
+// `vextal --audio-stats`; bench/startup-figures gives it at three start times, first and cached.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -1,5 +1,5 @@
-# What the Windows build uses in place of Debian's Linux libraries: the header-only ones (CLI11,
-# stb's PNG writer) through a build-tree folder of links to just those headers (never
+# What the Windows build uses in place of Debian's Linux libraries: zlib built for Windows, the
+# header-only ones (CLI11, stb's PNG writer) through a build-tree folder of links to just those headers (never
 # /usr/include itself: glibc's headers break mingw's), GLU's two calls from our platform layer,
 # and the system DLLs' import libraries from the mingw-w64 toolchain.
 # <GL/gl.h> brings <windows.h> into every file that draws: no min/max macros, the lean set;
@@ -23,6 +23,11 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${vextal_header_only})
 add_library(vextal_stb INTERFACE)
 target_include_directories(vextal_stb SYSTEM INTERFACE ${vextal_header_only})
+
+# zlib from the toolchain's root (package libz-mingw-w64-dev), linked in: it packs the song
+# snapshots, in memory and in the snapshot cache on disk.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB)
 
 # gluPerspective and gluBuild2DMipmaps come from src/platform (win32_glu.cpp): glu32.dll is left out.
 add_library(vextal_glu INTERFACE)

@@ -14,6 +14,7 @@
 #include "render/mesh_node.h"
 #include "render/polyhedra.h"
 #include "render/shared_resources.h"
+#include "render/view_cull.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
 #include "support/time_probe.h"
@@ -228,6 +229,35 @@ TEST(SliceNode, OffsetsAreSpacedTwoOverTheCount) {
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(node.sliceOffset(i), expected[i]);
   node.sliceShift = 0.25f;
   EXPECT_FLOAT_EQ(node.sliceOffset(3), 0.75f);
+}
+
+// A perspective of 90 degrees (near 1, far 100) over a 100 x 100 viewport, the eye at the origin
+// looking down -z; the margin is 4 pixels, 0.08 of the half view at the edges.
+TEST(ViewCull, OnlyBatchesWhollyBeyondOnePlaneAreOut) {
+  const double perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0 / 99.0, -1, 0, 0, -200.0 / 99.0, 0};
+  const ViewCuller culler(perspective, 100, 100, 4.0f);
+  struct Case {
+    const char* name;
+    float points[3][3];
+    double shift[3];
+    bool out;
+  } cases[] = {
+      {"in the middle", {{0, 0, -10}, {1, 0, -10}, {0, 1, -10}}, {0, 0, 0}, false},
+      {"right of the view", {{12, 0, -10}, {15, 0, -10}, {13, 2, -10}}, {0, 0, 0}, true},
+      {"above the view", {{0, 12, -10}, {1, 15, -10}, {-1, 13, -10}}, {0, 0, 0}, true},
+      {"inside the margin", {{10.5f, 0, -10}, {10.7f, 0, -10}, {10.6f, 1, -10}}, {0, 0, 0}, false},
+      {"across the right edge", {{5, 0, -10}, {15, 0, -10}, {15, 1, -10}}, {0, 0, 0}, false},
+      {"behind the eye", {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}, {0, 0, 0}, true},
+      {"from behind the eye into the view", {{0, 0, 5}, {0, 0, -10}, {1, 0, -10}}, {0, 0, 0}, false},
+      {"beyond the far plane", {{0, 0, -200}, {1, 0, -200}, {0, 1, -200}}, {0, 0, 0}, true},
+      {"shifted out to the left", {{0, 0, -10}, {1, 0, -10}, {0, 1, -10}}, {-30, 0, 0}, true},
+      {"shifted in from the right", {{30, 0, -10}, {31, 0, -10}, {30, 1, -10}}, {-30, 0, 0}, false},
+      // Left of the view on one corner, right of it on another: no one plane has them all.
+      {"spanning the view from side to side", {{-20, 0, -10}, {20, 0, -10}, {0, 20, -10}}, {0, 0, 0}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(culler.allOutside(c.points, 3, c.shift), c.out) << c.name;
+  const double none[3] = {0, 0, 0};
+  EXPECT_TRUE(culler.allOutside(nullptr, 0, none)) << "an empty batch draws nothing";
 }
 
 // ---- drawn ----

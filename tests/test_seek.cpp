@@ -326,12 +326,16 @@ class LivePlayback : public ::testing::Test {
     music_.shutdown();
     if (root_) root_->release();
   }
-  // Runs the clock (and the input step) for `ms` of frames about 10 ms apart.
+  // Runs the clock (and the input step) for `ms` of frames about 10 ms apart; music still to join
+  // the clock is brought in as the show's frame loop does. The clock's reading of each frame is
+  // kept in times_.
   void frames(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       inputStep(input_, *root_, &music_, platform::performanceCounter());
       root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+      times_.push_back(root_->time);
+      if (music_.joining() && !root_->paused) music_.joinClock(double(root_->time), root_->lastCounter);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -345,7 +349,76 @@ class LivePlayback : public ::testing::Test {
   MusicPlayback music_{SongBytes{kEmbeddedSong, kEmbeddedSongSize}};
   ShowRoot* root_ = nullptr;
   InputState input_;
+  std::vector<float> times_;
 };
+
+// A start whose song state is not worked out yet (no snapshot near it): the picture runs from the
+// start time on its own clock in silence (the music of before, paused, is not heard either), then
+// the music joins where the clock is, and from then on what is heard is the song at the clock,
+// sample for sample as rendered from the start. In a loop the music joins at its start's next lap
+// when that comes first (a loop shorter than the time to the join).
+TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock) {
+  open();
+  SongImage image = embeddedImage();
+  Reference reference{&image, {}};
+  struct Case {
+    const char* what;
+    double start, loopStart, loopEnd;
+    bool cold;  // the state is rendered forward from the song's start (a loop's head is ready)
+  };
+  const Case cases[] = {
+      {"a start at 30 s", 30.0, 0.0, 0.0, true},
+      {"a loop of 1.5 s", 10.0, 10.0, 11.5, false},
+      {"a loop of 0.08 s", 10.0, 10.0, 10.08, false},
+  };
+  for (const Case& c : cases) {
+    music_.setLoop(c.loopStart, c.loopEnd);
+    root_->time = float(c.start);
+    root_->paused = false;
+    root_->lastCounter = platform::performanceCounter();
+    music_.joinAt(c.start);
+    ASSERT_TRUE(music_.joining()) << c.what;
+    EXPECT_FALSE(music_.playing()) << c.what;
+    times_.clear();
+    // Until the music joins, the stream plays silence.
+    for (int i = 0; i < 1000 && music_.joining(); ++i) {
+      frames(30);
+      if (!music_.joining()) break;
+      Heard h = listen(music_);
+      EXPECT_TRUE(std::all_of(h.samples.begin(), h.samples.end(), [](std::int16_t x) { return x == 0; }))
+          << c.what << ": heard before the music joined, at " << h.clock;
+    }
+    ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
+    if (c.cold) {
+      EXPECT_GT(times_.back(), float(c.start) + 0.05f) << c.what << ": the picture runs before the join";
+    }
+    EXPECT_TRUE(music_.playing()) << c.what;
+    frames(600);  // the music's first sample is heard within a buffer and a run forward
+    for (std::size_t i = 1; i < times_.size(); ++i) {
+      float step = times_[i] - times_[i - 1];
+      if (c.loopEnd > 0.0 && step < 0.0f) step += float(c.loopEnd - c.loopStart);
+      EXPECT_GE(step, -0.0005f) << c.what << ": frame " << i << " goes back";
+      EXPECT_LT(step, 0.06f) << c.what << ": frame " << i << " jumps";
+    }
+    for (int i = 0; i < 4; ++i) {
+      double clock;
+      std::int64_t heard;
+      look(reference, &clock, &heard);
+      for (int again = 0; again < 8 && c.loopEnd > 0.0 && clock > c.loopEnd - 0.025; ++again) {
+        frames(7);  // the samples looked at ran over the loop's end: look again
+        look(reference, &clock, &heard);
+      }
+      ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
+      EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what << ", look " << i;
+      if (c.loopEnd > 0.0) {
+        EXPECT_LT(clock, c.loopEnd) << c.what;
+      }
+      frames(170);
+    }
+    music_.pause();
+    EXPECT_FALSE(music_.joining());
+  }
+}
 
 TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   open();
@@ -357,6 +430,8 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   frames(100);
   ASSERT_TRUE(root_->paused);
   EXPECT_FALSE(music_.playing());
+  Heard paused = listen(music_);  // the music queued when Space was pressed is not heard
+  EXPECT_TRUE(std::all_of(paused.samples.begin(), paused.samples.end(), [](std::int16_t x) { return x == 0; }));
   float pausedAt = root_->time;
   input_.keyHeld[platform::keys::Shift] = 1;
   input_.keyHeld[platform::keys::Right] = 1;  // scrub forward: 0.1 s a frame
@@ -374,8 +449,8 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   // while the resume worked out the song's state: nothing on an idle machine, a few feeder
   // periods under a sanitizer's load).
   EXPECT_NEAR(root_->time, scrubbedTo, 0.1f) << "the clock goes on from the scrubbed time";
-  frames(600);  // the resumed music is heard a stream buffer later
-  for (int i = 0; i < 3; ++i) {
+  frames(120);  // the resumed music replaces the queued silence from about 50 ms on
+  for (int i = 0; i < 4; ++i) {
     double clock;
     std::int64_t heard;
     look(reference, &clock, &heard);

@@ -121,6 +121,49 @@ std::uint32_t deviceHeardPosition() { return std::uint32_t(platform::audioPlayed
 
 std::uint32_t renderPosition() { return stream.totalBytes + kStreamBufferBytes; }
 
+namespace {
+// The stream offset of the device's first untaken byte plus `leadBytes`, in whole units.
+std::uint32_t untakenPosition(std::uint32_t leadBytes) {
+  std::uint32_t at = std::uint32_t(platform::audioUntakenBytes()) - kStreamBufferBytes + leadBytes;
+  return (at + kUnitBytes - 1) & ~(kUnitBytes - 1);
+}
+}  // namespace
+
+std::uint32_t replaceablePosition(std::uint32_t leadBytes) {
+  std::uint32_t end = renderPosition();
+  if (!stream.open) return end;
+  std::uint32_t at = untakenPosition(leadBytes);
+  std::int32_t queued = std::int32_t(end - at);
+  return queued > 0 && queued <= std::int32_t(kStreamBufferBytes) ? at : end;
+}
+
+void replaceQueuedAudio(std::uint32_t position) {
+  std::uint32_t end = renderPosition();
+  std::int32_t bytes = std::int32_t(end - position);
+  if (!stream.open || bytes <= 0 || bytes > std::int32_t(kStreamBufferBytes)) return;
+  std::uint32_t frames = std::uint32_t(bytes) / 4;
+  if (stream.callback) {
+    stream.callback(stream.context, mixBuffer, frames);
+  } else {
+    std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
+  }
+  if (stream.tap) stream.tap(stream.tapContext, mixBuffer, frames);
+  // What the device took while this rendered stays as it was.
+  std::uint32_t from = position;
+  std::uint32_t untaken = untakenPosition(0);
+  if (std::int32_t(untaken - from) > 0) from = untaken;
+  std::int32_t kept = std::int32_t(end - from);
+  if (kept <= 0) return;
+  // Offset `end` of the stream is the ring's write position.
+  std::uint32_t offset = (stream.writePos - std::uint32_t(kept)) & kRingMask;
+  const float* samples = mixBuffer + (from - position) / 2;
+  platform::AudioRegions regions = platform::lockAudioRegion(offset, std::uint32_t(kept));
+  convertSamplesToBytes(samples, regions.first, regions.firstBytes / 2, stream.scale);
+  if (regions.second)
+    convertSamplesToBytes(samples + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);
+  platform::unlockAudioRegion(regions);
+}
+
 std::uint32_t runFeederCycle() {
   std::lock_guard<std::mutex> guard(streamLock);
   if (!stream.open) return 0;

@@ -55,7 +55,17 @@ std::uint32_t playPosition();
 std::uint32_t deviceHeardPosition();
 // Stream byte offset (same count as playPosition) of the next frame the callback will render:
 // a frame rendered now is heard when playPosition() reaches this value. Call with the lock held.
+// Within the callback it reads the offset just past the frames asked for.
 std::uint32_t renderPosition();
+// The earliest stream offset from which the queued audio can still be replaced: `leadBytes` past
+// the first byte the device has not taken (the lead covers the time a replacement takes to
+// render), or renderPosition() when nothing queued is that far off. Call with the lock held.
+std::uint32_t replaceablePosition(std::uint32_t leadBytes);
+// Renders the stream once more from `position` (from replaceablePosition) to renderPosition():
+// the callback (and the tap) are called for those frames, and what they render replaces the
+// queued audio from the first byte the device has still not taken by then (what it took meanwhile
+// is heard as it was). Call with the lock held.
+void replaceQueuedAudio(std::uint32_t position);
 
 // One feeder cycle (the thread runs it every 21 ms): takes the lock, renders what the device
 // played since the last cycle, in whole 32-byte units. Returns the frames rendered (0 when the

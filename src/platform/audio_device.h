@@ -44,6 +44,11 @@ std::uint32_t audioPlayCursor();
 // audioPlayCursor(). Lets the stream see a stall longer than the ring (an underrun).
 std::uint64_t audioPlayedBytes();
 
+// The first byte, in the count of audioPlayedBytes, that the device has not taken yet (nor is
+// taking): the ring from there to the end of what was written may still be written over, so that
+// queued audio not yet heard can be replaced. At least audioPlayedBytes().
+std::uint64_t audioUntakenBytes();
+
 // A writable view of `bytes` bytes of the ring starting at `offset`: one region, or two when the
 // span wraps past the end (the second then starts at the ring's start).
 struct AudioRegions {

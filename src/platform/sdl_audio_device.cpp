@@ -185,6 +185,16 @@ std::uint64_t audioPlayedBytes() {
   return (taken - take + ahead) & ~std::uint64_t(kAudioBytesPerFrame - 1);
 }
 
+std::uint64_t audioUntakenBytes() {
+  if (!open) return 0;
+  if (standIn) return audioPlayedBytes();
+  // A callback may be copying from `taken` on right now (it publishes its take after the copy):
+  // the bytes of one more take are left to it.
+  std::uint64_t taken = takenBytes.load(std::memory_order_acquire);
+  std::uint64_t take = std::max<std::uint64_t>(lastTake.load(std::memory_order_acquire), kCallbackFrames * 4);
+  return std::max(taken + take, audioPlayedBytes());
+}
+
 std::uint32_t audioPlayCursor() { return std::uint32_t(audioPlayedBytes() & (kAudioRingBytes - 1)); }
 
 AudioRegions lockAudioRegion(std::uint32_t offset, std::uint32_t bytes) {

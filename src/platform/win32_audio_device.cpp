@@ -170,10 +170,13 @@ bool startDirectSound(std::string* error) {
 }
 
 // Brings `played` up to the device's cursor. The cursor gives the position within a lap; the
-// counter's elapsed time says how many whole laps passed since the last look.
-std::uint64_t bringOnPlayed() {
+// counter's elapsed time says how many whole laps passed since the last look. *aheadBytes: how
+// far the write cursor is ahead of the play cursor (a quarter ring when the device says nothing).
+std::uint64_t bringOnPlayed(std::uint32_t* aheadBytes = nullptr) {
   DWORD playCursor = 0, writeCursor = 0;
+  if (aheadBytes) *aheadBytes = kAudioRingBytes / 4;
   if (FAILED(buffer->GetCurrentPosition(&playCursor, &writeCursor))) return played;
+  if (aheadBytes) *aheadBytes = (std::uint32_t(writeCursor) - std::uint32_t(playCursor)) & (kAudioRingBytes - 1);
   const std::uint32_t cursor = std::uint32_t(playCursor) & (kAudioRingBytes - 1) & ~(kAudioBytesPerFrame - 1);
   const std::uint64_t now = performanceCounter();
   const std::uint64_t step = (cursor - lastCursor) & (kAudioRingBytes - 1);
@@ -225,6 +228,19 @@ std::uint64_t audioPlayedBytes() {
     return frames * kAudioBytesPerFrame;
   }
   return bringOnPlayed();
+}
+
+std::uint64_t audioUntakenBytes() {
+  std::lock_guard<std::mutex> hold(deviceLock);
+  if (!open) return 0;
+  if (standIn) {
+    unsigned __int128 ticks = standInCounter() - standInStart;
+    return std::uint64_t(ticks * kAudioFrameRate / standInFrequency) * kAudioBytesPerFrame;
+  }
+  // DirectSound's write cursor: the buffer from it on has not been taken for playing.
+  std::uint32_t ahead = 0;
+  std::uint64_t heard = bringOnPlayed(&ahead);
+  return heard + ahead;
 }
 
 std::uint32_t audioPlayCursor() { return std::uint32_t(audioPlayedBytes() & (kAudioRingBytes - 1)); }

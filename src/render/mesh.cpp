@@ -211,11 +211,8 @@ int computeSlice(const Mesh& mesh, const float normal[3], float offset, float (*
   return count;
 }
 
-void drawSlice(Mesh& mesh, const float normal[3], float offset, const ColourRecord* outlineColour,
+void drawSlice(const float (*points)[3], int count, const ColourRecord* outlineColour,
                const ColourRecord* faceColour) {
-  if (!mesh.sliceScratch) return;
-  auto* points = reinterpret_cast<float(*)[3]>(mesh.sliceScratch);
-  const int count = computeSlice(mesh, normal, offset, points);
   if (count == 0) return;
   if (faceColour) glColor4fv(faceColour->rgba());
   glEnable(GL_POLYGON_OFFSET_FILL);

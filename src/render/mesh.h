@@ -54,8 +54,8 @@ WirePen wirePenAt(int cornerCount, float progress);
 // The cross-section by the plane {v : v . normal = offset} as triples (crossing, crossing,
 // centre) into `points` (room for mesh.vertexCount points); returns the number of points.
 int computeSlice(const Mesh& mesh, const float normal[3], float offset, float (*points)[3]);
-// Fills the cross-section with faceColour and outlines its rim with outlineColour.
-void drawSlice(Mesh& mesh, const float normal[3], float offset, const ColourRecord* outlineColour,
+// Fills a cross-section computeSlice gave with faceColour and outlines its rim with outlineColour.
+void drawSlice(const float (*points)[3], int count, const ColourRecord* outlineColour,
                const ColourRecord* faceColour);
 
 // Frees the arrays and deletes the buffers it holds; the owner frees the record.

@@ -8,6 +8,7 @@
 #include "render/mesh.h"
 #include "render/shader_program.h"
 #include "render/texture.h"
+#include "render/view_cull.h"
 
 MeshNode::MeshNode(Mesh* inMesh, bool inFillEnabled, bool inWireEnabled, Texture* inTexture, bool inSliceEnabled,
                    int inSliceCount, const float* inSliceDirection, const float* inScale, const ColourRecord* inFillColour,
@@ -15,6 +16,11 @@ MeshNode::MeshNode(Mesh* inMesh, bool inFillEnabled, bool inWireEnabled, Texture
     : mesh(inMesh), fillEnabled(inFillEnabled), wireEnabled(inWireEnabled), sliceEnabled(inSliceEnabled), texture(inTexture),
       fillColour(inFillColour), wireColour(inWireColour), scale(inScale), sliceCount(inSliceCount),
       sliceDirection(inSliceDirection) {}
+
+namespace {
+constexpr int kSlicesPerFlush = 32;
+int slicesSinceFlush = 0;  // over all slice nodes, main thread
+}  // namespace
 
 float MeshNode::sliceOffset(int i) const {
   return float(i) * (2.0f / float(sliceCount)) + sliceShift - 1.0f;
@@ -35,10 +41,26 @@ void MeshNode::render(float time) {
     glLineWidth(sliceLineWidth);
     const float* d = sliceDirection;
     const float back = -0.5f * sliceSpacing * float(sliceCount);
+    // Slices wholly outside the view draw nothing: only their translations are kept. The margin
+    // covers the outline's width and its smoothing.
+    const ViewCuller culler = ViewCuller::fromCurrentMatrices(sliceLineWidth + 4.0f);
     glTranslatef(back * d[0], back * d[1], back * d[2]);
+    double shift[3] = {double(back * d[0]), double(back * d[1]), double(back * d[2])};
+    auto* points = reinterpret_cast<float(*)[3]>(mesh->sliceScratch);
     for (int i = 0; i < sliceCount; ++i) {
-      glTranslatef(sliceSpacing * d[0], sliceSpacing * d[1], sliceSpacing * d[2]);
-      drawSlice(*mesh, d, sliceOffset(i), wireColour, fillColour);
+      const float step[3] = {sliceSpacing * d[0], sliceSpacing * d[1], sliceSpacing * d[2]};
+      glTranslatef(step[0], step[1], step[2]);
+      for (int c = 0; c < 3; ++c) shift[c] += double(step[c]);
+      if (!points) continue;
+      const int count = computeSlice(*mesh, d, sliceOffset(i), points);
+      if (culler.allOutside(points, count, shift)) continue;
+      drawSlice(points, count, wireColour, fillColour);
+      // Thousands of small slices: a software renderer rasterises what was sent so far while the
+      // rest is still being sent, and keeps its command lists short.
+      if (++slicesSinceFlush == kSlicesPerFlush) {
+        glFlush();
+        slicesSinceFlush = 0;
+      }
     }
   }
   glPopAttrib();  // the slice translations stay in the matrix until it is popped below

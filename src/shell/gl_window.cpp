@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/window.h"
 #include "render/gl_extensions.h"
 
@@ -13,6 +14,7 @@ bool createGlWindow(GlWindow& window, const Settings& settings) {
   window.height = settings.height;
   window.width = settings.width;
   window.aspect = float(settings.width) / float(settings.height);
+  platform::keepFreedMemoryForReuse();
 
   platform::WindowConfig config;
   config.width = settings.width;

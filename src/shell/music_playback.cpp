@@ -36,6 +36,12 @@ bool readBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
 }
 }  // namespace
 
+namespace {
+// How far past what the device has taken a pause, resume or join replaces the queued audio: the
+// time that rendering the replacement takes (46 ms).
+constexpr std::uint32_t kReplaceLead = 8192;
+}  // namespace
+
 std::uint64_t showSongFrames() { return std::uint64_t(std::ceil(double(kShowEnd) * kMusicSampleRate)); }
 
 MusicPlayback::MusicPlayback(SongBytes builtIn) : builtIn_(builtIn) {}
@@ -165,6 +171,7 @@ void MusicPlayback::renderLive(void* context, float* frames, std::uint32_t count
 }
 
 void MusicPlayback::takeState(const SongState& state) {
+  holding_ = false;
   *synth_ = state.synth;
   player_ = state.player;
   player_.useSynth(synth_.get());
@@ -175,6 +182,16 @@ void MusicPlayback::takeState(const SongState& state) {
 // Feeder thread, stream lock held.
 void MusicPlayback::render(float* frames, std::uint32_t count) {
   if (!frames) return;
+  if (holding_) {
+    // A joined song waits for its stream byte: silence up to it. Within the callback the render
+    // position is already past the frames asked for.
+    std::int32_t wait = std::int32_t(holdUntil_ - (renderPosition() - count * 4)) / 4;
+    std::uint32_t n = wait > 0 ? std::min(std::uint32_t(wait), count) : 0;
+    std::fill_n(frames, std::size_t(n) * 2, 0.0f);
+    frames += std::size_t(n) * 2;
+    count -= n;
+    if (std::int32_t(n) == std::max(wait, 0)) holding_ = false;
+  }
   while (count > 0) {
     bool live = player_.ready.load() != 0 && player_.state.load() != kStopped;
     std::uint32_t n = count;
@@ -211,9 +228,12 @@ void MusicPlayback::stop() {
 }
 
 void MusicPlayback::pause() {
+  cancelJoin();
   lockAudio();
   player_.stop();
   handover_ = Handover();
+  // The music queued and not yet heard goes too: silence from a moment on.
+  replaceQueuedAudio(replaceablePosition(kReplaceLead));
   unlockAudio();
 }
 
@@ -255,21 +275,112 @@ void MusicPlayback::prepareStart(double startSeconds) {
   if (!parsed_ || !streamOpen_ || startJob_.valid()) return;
   startJobFrame_ = framesOf(startSeconds);
   std::uint64_t frame = startJobFrame_;
-  startJob_ = std::async(std::launch::async, [this, frame] { return stateAt(frame); });
+  stopJob_.store(false);
+  startJob_ = std::async(std::launch::async, [this, frame] { return runForward(nullptr, frame); });
+}
+
+void MusicPlayback::cancelJoin() { joinWanted_ = false; }
+
+// Start job thread: `state` (null: the nearest snapshot, or the loop's head) rendered forward to
+// `frame` in steps that look at stopJob_, measuring the speed on the way.
+std::unique_ptr<SongState> MusicPlayback::runForward(std::unique_ptr<SongState> state, std::uint64_t frame) {
+  waitForCache();
+  if (!state || state->frame > frame) {
+    state = std::make_unique<SongState>();
+    std::uint64_t nearest = 0;
+    for (const SongSnapshots::Entry& e : snapshots_.entries())
+      if (e.frame <= frame) nearest = e.frame;
+    if (loopHead_ && loopHead_->frame <= frame && loopHead_->frame >= nearest) {
+      *state = *loopHead_;
+    } else {
+      snapshots_.seek(nearest, *state);
+    }
+  }
+  auto began = std::chrono::steady_clock::now();
+  std::uint64_t forward = frame - state->frame;
+  while (state->frame < frame && !stopJob_.load())
+    snapshots_.advance(*state, std::min<std::uint64_t>(frame - state->frame, kMusicSampleRate), nullptr, false);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (forward >= kMusicSampleRate / 2 && took > 0.0) forwardSpeed_.store(double(forward) / took);
+  state->player.ready.store(1);
+  return state;
+}
+
+void MusicPlayback::joinAt(double startSeconds) {
+  if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
+  if (!startJob_.valid() || startJobFrame_ != framesOf(startSeconds)) {
+    if (startJob_.valid()) startJob_.get();
+    prepareStart(startSeconds);
+  }
+  joinWanted_ = true;
+}
+
+bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
+  if (!joinWanted_) return playing();
+  std::unique_ptr<SongState> state;
+  if (startJob_.valid()) {
+    if (startJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    state = startJob_.get();
+  }
+  // The clock now, and the song frame it reads when what is rendered next is heard.
+  std::uint64_t now = platform::performanceCounter();
+  double clock = clockSeconds + double(now - atCounter) / double(platform::performanceFrequency());
+  std::uint32_t heard = ::playPosition();
+  lockAudio();
+  std::uint32_t from = replaceablePosition(kReplaceLead);  // the queued silence is replaced from here
+  std::int32_t ahead = std::clamp(std::int32_t(from - heard), 0, std::int32_t(kStreamBufferBytes));
+  std::uint64_t needed = framesOf(clock) + std::uint64_t(ahead / 4);
+  // A run forward to the clock's frame takes a while; the clock goes on meanwhile.
+  std::uint64_t behind = state && state->frame < needed ? needed - state->frame : 0;
+  std::uint64_t lead = framesOf(2.0 * double(behind) / forwardSpeed_.load() + 0.05);
+  // Where the song lands: the state's frame, or in a loop the head at the loop's next lap.
+  const SongState* land = nullptr;
+  std::uint64_t landing = 0;
+  if (state && state->frame >= needed && (loopEnd_ == 0 || state->frame < loopEnd_)) {
+    land = state.get();
+    landing = state->frame;
+  } else if (loopEnd_ > 0 && loopHead_ && needed + lead >= loopEnd_) {
+    std::uint64_t span = loopEnd_ - loopStart_, laps = needed > loopEnd_ ? (needed - loopEnd_ + span - 1) / span : 0;
+    land = loopHead_.get();
+    landing = loopEnd_ + laps * span;
+  }
+  if (land) {
+    std::uint32_t at = from + std::uint32_t(landing - needed) * 4;
+    takeState(*land);
+    holding_ = true;
+    holdUntil_ = at;
+    replaceQueuedAudio(from);
+    // The song position reads `landing` at `at`; a lap beyond the loop is folded into it.
+    std::uint64_t skipped = landing >= loopEnd_ && loopEnd_ > 0 ? loopStart_ : landing;
+    skippedBytes_ = std::int64_t(skipped) * 4;
+    songStartPosition_ = at - std::uint32_t(landing - skipped) * 4;
+    joinWanted_ = false;
+  }
+  unlockAudio();
+  if (land) return true;
+  std::uint64_t target = needed + lead;
+  startJobFrame_ = target;
+  startJob_ = std::async(std::launch::async, [this, target, s = std::move(state)]() mutable {
+    return runForward(std::move(s), target);
+  });
+  return false;
 }
 
 // The feeder renders on from `state`, which stands at song frame `frame`, from the next byte it
-// writes.
-void MusicPlayback::playFrom(const SongState& state, std::uint64_t frame) {
+// writes, or if `replaceQueued` from the first queued byte that can still be replaced.
+void MusicPlayback::playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued) {
   lockAudio();
   handover_ = Handover();
   takeState(state);
-  songStartPosition_ = renderPosition();
+  std::uint32_t from = replaceQueued ? replaceablePosition(kReplaceLead) : renderPosition();
+  songStartPosition_ = from;
   skippedBytes_ = std::int64_t(frame) * 4;
+  replaceQueuedAudio(from);
   unlockAudio();
 }
 
 void MusicPlayback::restart(double startSeconds) {
+  cancelJoin();
   std::unique_ptr<SongState> prepared;
   if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
@@ -279,21 +390,22 @@ void MusicPlayback::restart(double startSeconds) {
 }
 
 void MusicPlayback::resume(double clockSeconds) {
+  cancelJoin();
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
-  // What is rendered now is heard a stream buffer later: the song starts where the clock will be
-  // by then. (Should the feeder's lead change while the state is worked out, the clock moves by
-  // the change; what is heard stays at the clock.)
+  // The queued silence is replaced from a moment on: the song starts where the clock will be by
+  // the time that is heard. (Should that moment move while the state is worked out, the clock
+  // moves by the change; what is heard stays at the clock.)
   std::uint32_t heard = ::playPosition();
   lockAudio();
-  std::uint32_t ahead = renderPosition() - heard;
+  std::uint32_t ahead = replaceablePosition(kReplaceLead) - heard;
   unlockAudio();
   if (ahead > kStreamBufferBytes) ahead = kStreamBufferBytes;
   std::uint64_t frame = framesOf(clockSeconds) + ahead / 4;
   if (loopEnd_ > 0 && frame >= loopEnd_) frame = loopStart_ + (frame - loopStart_) % (loopEnd_ - loopStart_);
   std::unique_ptr<SongState> state = stateAt(frame);
-  playFrom(*state, frame);
+  playFrom(*state, frame, true);
 }
 
 std::uint64_t MusicPlayback::renderFrame() {
@@ -440,6 +552,8 @@ std::string MusicPlayback::statsLine() const {
 }
 
 void MusicPlayback::shutdown() {
+  cancelJoin();
+  stopJob_.store(true);
   if (startJob_.valid()) startJob_.get();
   waitForCache();
   cacheJob_ = std::shared_future<void>();

@@ -53,7 +53,8 @@ class MusicPlayback : public MusicClockLink {
   bool start(bool openStream, const AudioOpenConfig& config, std::string* note);
   // Stops the song for the rest of the show (Tab); the stream plays silence.
   void stop();
-  // Stops the song for now (Space); resume() plays it again.
+  // Stops the song for now (Space); resume() plays it again. The music queued in the stream and
+  // not heard yet is replaced by silence: it stops within about 50 ms.
   void pause();
   // Plays the song from show time `startSeconds`, exactly as a continuous render from the start
   // would (the nearest earlier snapshot, run forward), from the stream's render position, which
@@ -61,10 +62,23 @@ class MusicPlayback : public MusicClockLink {
   // sample is heard. Does nothing without a parsed song or an open stream.
   void restart(double startSeconds = 0.0);
   // Begins working out the song's state at `startSeconds` on another thread (while the scenes
-  // are prepared), for the restart that follows.
+  // are prepared), for the restart or joinAt that follows.
   void prepareStart(double startSeconds);
+  // Starts the song at show time `startSeconds` without waiting for its state: the show's clock
+  // runs on the performance counter meanwhile, in silence, and joinClock brings the music in.
+  // Does nothing without a parsed song or an open stream.
+  void joinAt(double startSeconds);
+  // Once a frame while joining() (and the clock runs): `clockSeconds` is the clock's reading at
+  // performance counter `atCounter`. Once the song's state is worked out (on another thread, run
+  // forward to where the clock will be by the time it is heard), the feeder plays silence up to
+  // the stream byte at which the clock reaches the state's frame, then the song from it; the song
+  // position then carries the clock on from where it is. True once the music has joined.
+  bool joinClock(double clockSeconds, std::uint64_t atCounter);
+  // joinAt was called and the music has not joined the clock yet.
+  bool joining() const { return joinWanted_; }
   // After a pause (unless stopped for good): the song position goes on from `clockSeconds` at
-  // once and the music joins it where it is by the time it is heard (a stream buffer later).
+  // once and the music joins it where it is by the time it is heard (the queued silence replaced
+  // from about 50 ms on, where the device lets it; else a stream buffer later).
   void resume(double clockSeconds);
   // Loops show time [startSeconds, endSeconds): the song returns to the start in the rendering,
   // sample-exact and without a gap, and the song position follows it. Call before restart.
@@ -116,7 +130,9 @@ class MusicPlayback : public MusicClockLink {
   static void renderLive(void* context, float* frames, std::uint32_t count);
   void render(float* frames, std::uint32_t count);
   void takeState(const SongState& state);
-  void playFrom(const SongState& state, std::uint64_t frame);
+  void playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued = false);
+  void cancelJoin();
+  std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
   void saveUnsavedSnapshots();
@@ -152,6 +168,14 @@ class MusicPlayback : public MusicClockLink {
   std::shared_future<void> cacheJob_;                 // reading the cache, then the pass
 
   std::uint64_t startJobFrame_ = 0;
+  // Joining the clock (main thread): wanted until the music has joined; the start job's render
+  // speed (song frames a second) measured for the lead of the next job.
+  bool joinWanted_ = false;
+  std::atomic<bool> stopJob_{false};  // shutdown: the start job ends early
+  std::atomic<double> forwardSpeed_{40.0 * kMusicSampleRate};
+  // Feeder side: the stream byte before which the feeder plays silence while a joined song waits.
+  bool holding_ = false;
+  std::uint32_t holdUntil_ = 0;
   std::atomic<bool> handoverTaken_{false};
 
   // Stream byte offset at which the song's first frame was rendered, and the bytes of show time

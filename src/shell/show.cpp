@@ -47,10 +47,10 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
   root->time = startTime;
   root->lastCounter = platform::performanceCounter();
   if (window.sound) {
-    // The song starts where the stream renders next, after the preparation, run forward to the
-    // start time; the clock reads the start time when its first sample is heard.
+    // The picture starts at once from the start time on the counter; the music joins the clock
+    // where it is once the song's state there is worked out (the frame loop brings it in).
     root->startOffsetMs = 0;
-    if (music) music->restart(double(startTime));
+    if (music) music->joinAt(double(startTime));
     root->lastCounter = platform::performanceCounter();
     root->paused = false;
   }
@@ -112,6 +112,8 @@ void runFrameLoop(ShowState& state) {
     frameRender(state);
     platform::swapBuffers();
     if (state.firstFrameCounter == 0) state.firstFrameCounter = platform::performanceCounter();
+    if (state.music && state.music->joining() && !state.root->paused)
+      state.music->joinClock(double(state.root->time), state.root->lastCounter);
     if (state.stats) recordShownFrame(state);
     applyLoop(state);
     std::string message;

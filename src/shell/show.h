@@ -33,7 +33,8 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
 // exactly that show time), scenes, end-of-show test.
 void frameRender(ShowState& state, const float* fixedTime = nullptr);
 // The live frame loop until Escape, close or the end of the show. With a loop the clock returns
-// to its start at its end (the music loops itself); a watched song source is looked at.
+// to its start at its end (the music loops itself); music still being worked out joins the clock;
+// a watched song source is looked at.
 void runFrameLoop(ShowState& state);
 // Once a frame after the clock update: the clock back into the loop when it has passed its end
 // and no music carries it there.
