@@ -365,14 +365,18 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     const char* what;
     double start, loopStart, loopEnd;
     bool cold;  // the state is rendered forward from the song's start (a loop's head is ready)
+    bool headFromStart;  // the loop's head comes from the start job, as a show started with --loop does
   };
   const Case cases[] = {
-      {"a start at 30 s", 30.0, 0.0, 0.0, true},
-      {"a loop of 1.5 s", 10.0, 10.0, 11.5, false},
-      {"a loop of 0.08 s", 10.0, 10.0, 10.08, false},
+      {"a start at 30 s", 30.0, 0.0, 0.0, true, false},
+      {"a loop of 1.5 s", 10.0, 10.0, 11.5, false, false},
+      {"a loop of 0.08 s", 10.0, 10.0, 10.08, false, false},
+      {"a loop of 1.5 s at 40 s, its head from the start", 40.0, 40.0, 41.5, true, true},
+      {"a start at 51 s in a loop from 50 s, the head kept on the way", 51.0, 50.0, 51.6, true, true},
   };
   for (const Case& c : cases) {
-    music_.setLoop(c.loopStart, c.loopEnd);
+    music_.setLoop(c.loopStart, c.loopEnd, c.headFromStart ? c.start : -1.0);
+    if (c.headFromStart) music_.prepareStart(c.start);  // as the show does while its scenes prepare
     root_->time = float(c.start);
     root_->paused = false;
     root_->lastCounter = platform::performanceCounter();
@@ -417,6 +421,7 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     }
     music_.pause();
     EXPECT_FALSE(music_.joining());
+    frames(150);  // the music queued in the moment before the pause plays out
   }
 }
 

@@ -396,6 +396,76 @@ TEST(Oscillator, PhaseModulationRemainderIsTheLibraryRemainder) {
   }
 }
 
+TEST(Oscillator, ABlockEqualsTheSameSamplesOneAtATime) {
+  // Blocks run saw, pulse and sine four samples at a time (the steady stretches of saw and pulse
+  // apart from the samples around the wrap and the colour); one sample at a time runs the
+  // one-value forms. Colours 0, mid and near full, slow and fast phases, added and ring.
+  for (const int mode : {1, 2, 3}) {
+    for (const std::uint32_t colour : {0u, 0x5A000000u, 0xFFFFF000u}) {
+      for (const std::uint32_t increment : {0x00123456u, 0x0ABCDEF1u, 0x7FFFFFFFu}) {
+        for (const int ring : {0, 1}) {
+          Oscillator block;
+          block.reset(1);
+          block.mode = mode;
+          block.ringMod = ring;
+          block.volume = 0.7f;
+          block.colour = colour;
+          block.increment = increment;
+          block.phase = 0xFFF00000u;
+          Oscillator single = block;
+          std::vector<float> a(203), b;
+          for (std::size_t i = 0; i < a.size(); ++i) a[i] = 0.5f * std::cos(0.2f * static_cast<float>(i));
+          b = a;
+          block.render(a.data(), static_cast<int>(a.size()), nullptr, nullptr);
+          for (float& x : b) single.render(&x, 1, nullptr, nullptr);
+          EXPECT_EQ(block.phase, single.phase);
+          for (std::size_t i = 0; i < a.size(); ++i) {
+            std::uint32_t x, y;
+            std::memcpy(&x, &a[i], 4);
+            std::memcpy(&y, &b[i], 4);
+            ASSERT_EQ(x, y) << "mode " << mode << ", colour " << colour << ", increment " << increment << ", ring "
+                            << ring << ", sample " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Oscillator, PhaseModulationOnABlockEqualsTheOneSampleFormula) {
+  // The block runs four samples at a time while the arguments stay in [0, 4 * 2*pi); modulators
+  // that push them below 0 or past it (and a NaN) take the one-by-one path for their samples.
+  for (const int ring : {0, 1}) {
+    Oscillator o;
+    o.reset(1);
+    o.mode = 5;
+    o.ringMod = ring;
+    o.volume = 0.8f;
+    o.increment = 0x3456789u;
+    o.phase = 0xF0000000u;
+    std::vector<float> buf(131);
+    for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = 1.7f * std::sin(0.3f * static_cast<float>(i));
+    buf[9] = -2.0f;
+    buf[40] = 7.5f;
+    buf[77] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> want = buf;
+    std::uint32_t ph = o.phase;
+    for (float& w : want) {
+      const float r = o.volume * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * w));
+      w = ring ? w * r : r;
+      ph += o.increment;
+    }
+    o.render(buf.data(), static_cast<int>(buf.size()), nullptr, nullptr);
+    EXPECT_EQ(o.phase, ph);
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+      std::uint32_t a, b;
+      std::memcpy(&a, &want[i], 4);
+      std::memcpy(&b, &buf[i], 4);
+      ASSERT_EQ(a, b) << "ring " << ring << ", sample " << i;
+    }
+  }
+}
+
 TEST(Distortion, OverdriveAndClipOnABlockEqualTheOneValueFormulas) {
   // The block runs eight values at a time with both branches of the arctangent; every value must
   // equal the formula applied to it alone: around the branch point 1, far out, zeros of both
@@ -465,43 +535,72 @@ TEST(Voice, NonFiniteBlockAddsNothing) {
 }
 
 TEST(Filter, LanesMatchSingleFiltersBitForBit) {
-  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes).
+  // Every mode on all lanes, then lanes of mixed modes (both kernels at once, pass-through lanes);
+  // each set alone, then two to four sets in one loop (of the same kernels and of different ones),
+  // and a set of ladders (on all lanes, or on the low four alone) with one to three sets of
+  // state-variable filters.
   std::vector<std::array<int, kLanes>> modeSets;
   for (int mode = 0; mode < 8; ++mode) modeSets.push_back({mode, mode, mode, mode, mode, mode, mode, mode});
   modeSets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
   modeSets.push_back({6, 1, 1, 3, 0, 7, 5, 2});
   modeSets.push_back({7, 0, 0, 6, 0, 0, 0, 0});
-  for (const auto& modes : modeSets) {
-    Filter single[kLanes], laned[kLanes];
-    std::vector<float> in[kLanes], out[kLanes];
-    std::vector<float> buf(kLanes * 150);
-    Filter* lanes[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-      single[l].reset();
-      single[l].updateParameters(static_cast<float>(modes[l]), 40.0f + 10.0f * l, 15.0f * l, 1.0f);
-      laned[l] = single[l];
-      lanes[l] = &laned[l];
-      in[l].resize(300);
-      for (int i = 0; i < 300; ++i) in[l][i] = std::sin(0.05f * (l + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
-      out[l] = in[l];
+  std::vector<std::vector<int>> runs;
+  for (int k = 0; k < static_cast<int>(modeSets.size()); ++k) runs.push_back({k});
+  runs.insert(runs.end(), {{1, 2, 3, 4}, {6, 7, 10, 6}, {8, 9, 8, 9}, {8, 9, 9}, {1, 6, 8, 0}, {5, 6, 7}, {2, 10}});
+  const std::size_t ladderRuns = runs.size();
+  runs.insert(runs.end(), {{10, 1, 2, 3}, {6, 5}, {10, 4, 0}, {7, 2, 3}});
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto& run = runs[r];
+    const int count = static_cast<int>(run.size());
+    std::vector<Filter> single(kLanes * count), laned(kLanes * count);
+    std::vector<std::vector<float>> in(kLanes * count), out(kLanes * count), buf(count);
+    std::vector<Filter*> lanes(kLanes * count);
+    for (int k = 0; k < count; ++k) {
+      buf[k].resize(kLanes * 150);
+      for (int l = 0; l < kLanes; ++l) {
+        const int j = kLanes * k + l, mode = modeSets[run[k]][l];
+        single[j].reset();
+        single[j].updateParameters(static_cast<float>(mode), 40.0f + 10.0f * l + 3.0f * k, 15.0f * l, 1.0f);
+        laned[j] = single[j];
+        lanes[j] = &laned[j];
+        in[j].resize(300);
+        for (int i = 0; i < 300; ++i)
+          in[j][i] = std::sin(0.05f * (j + 1) * i) + ((i * (l + 3)) % 7 == 0 ? 0.8f : 0.0f);
+        out[j] = in[j];
+      }
     }
     for (int block = 0; block < 2; ++block) {  // the state carries from block to block
-      for (int l = 0; l < kLanes; ++l) single[l].process(in[l].data() + 150 * block, out[l].data() + 150 * block, 150);
-      for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l) buf[kLanes * i + l] = in[l][150 * block + i];
-      processFilterLanes(lanes, buf.data(), buf.data(), 150);
-      for (int i = 0; i < 150; ++i)
-        for (int l = 0; l < kLanes; ++l)
-          ASSERT_EQ(buf[kLanes * i + l], out[l][150 * block + i]) << "mode " << modes[l] << " lane " << l;
+      Filter* const* f[4];
+      const float* from[4];
+      float* to[4];
+      for (int k = 0; k < count; ++k) {
+        for (int l = 0; l < kLanes; ++l) {
+          const int j = kLanes * k + l;
+          single[j].process(in[j].data() + 150 * block, out[j].data() + 150 * block, 150);
+          for (int i = 0; i < 150; ++i) buf[k][kLanes * i + l] = in[j][150 * block + i];
+        }
+        f[k] = lanes.data() + kLanes * k;
+        from[k] = to[k] = buf[k].data();
+      }
+      if (r >= ladderRuns)
+        ASSERT_TRUE(processLadderAndSvfLanes(f[0], from[0], to[0], f + 1, from + 1, to + 1, count - 1, 150));
+      else if (count == 1) processFilterLanes(lanes.data(), buf[0].data(), buf[0].data(), 150);
+      else processFilterLaneSets(f, from, to, count, 150);
+      for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 150; ++i)
+          for (int l = 0; l < kLanes; ++l)
+            ASSERT_EQ(buf[k][kLanes * i + l], out[kLanes * k + l][150 * block + i])
+                << "run of " << count << ", set " << k << ", mode " << modeSets[run[k]][l] << " lane " << l;
     }
   }
 }
 
 TEST(VoiceGroups, AVoiceAmongSevenOthersSoundsAsItDoesAlone) {
   // The engine runs up to eight voices side by side (filters of any modes, noise oscillators,
-  // overdrive and clip, DC blockers, amplitude ramps; channel DC blockers across channels). One
-  // note alone must come out sample for sample as the same note with seven silent companions of
-  // the same patch on channels 1-7 (controller 7 at 0), which share its lanes.
+  // overdrive and clip, DC blockers, amplitude ramps; channel DC blockers across channels), and
+  // up to four groups of eight in one loop. One note alone must come out sample for sample as the
+  // same note with seven (or 31) silent companions of the same patch on channels 1-7 (controller 7
+  // at 0), which share its lanes.
   using namespace patch;
   struct Case {
     const char* name;
@@ -526,29 +625,35 @@ TEST(VoiceGroups, AVoiceAmongSevenOthersSoundsAsItDoesAlone) {
       {"decimator, notch", {{oscillator(0) + kOscMode, 1}, {kFilter1 + kFilterMode, 4}, {kFilter1 + kFilterCutoff, 70},
                             {kVoiceDistortion + kDistMode, 4}, {kVoiceDistortion + kDistParam1, 90}}},
   };
-  for (const auto& c : cases) {
-    Program p = kit::sineProgram();
-    p.voice[kEnv1 + kEnvRelease] = 100;
-    for (const auto& [index, value] : c.bytes) p.voice[index] = value;
-    Rig alone({p, p});
-    Rig shared({p, p});
-    std::vector<std::uint8_t> companions;
-    for (std::uint8_t ch = 1; ch < 8; ++ch) {
-      const std::uint8_t b[] = {static_cast<std::uint8_t>(0xC0 | ch), 1, static_cast<std::uint8_t>(0xB0 | ch), 7, 0,
-                                static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(40 + 5 * ch), 100};
-      companions.insert(companions.end(), std::begin(b), std::end(b));
+  for (const bool companions31 : {false, true}) {
+    for (const auto& c : cases) {
+      Program p = kit::sineProgram();
+      p.voice[kEnv1 + kEnvRelease] = 100;
+      for (const auto& [index, value] : c.bytes) p.voice[index] = value;
+      Rig alone({p, p});
+      Rig shared({p, p});
+      std::vector<std::uint8_t> companions;
+      for (std::uint8_t ch = 1; ch < 8; ++ch) {
+        const std::uint8_t b[] = {static_cast<std::uint8_t>(0xC0 | ch), 1, static_cast<std::uint8_t>(0xB0 | ch), 7, 0};
+        companions.insert(companions.end(), std::begin(b), std::end(b));
+        for (int k = 0; k < (companions31 ? 4 + (ch <= 3) : 1); ++k) {
+          const std::uint8_t note[] = {static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(40 + 5 * ch + k), 100};
+          companions.insert(companions.end(), std::begin(note), std::end(note));
+        }
+      }
+      shared.send(companions);
+      for (Rig* rig : {&alone, &shared}) rig->send({0x90, 57, 110});
+      std::vector<float> a = alone.render(3000), b = shared.render(3000);
+      for (Rig* rig : {&alone, &shared}) rig->send({0x80, 57, 0});
+      const auto tailA = alone.render(3000), tailB = shared.render(3000);
+      a.insert(a.end(), tailA.begin(), tailA.end());
+      b.insert(b.end(), tailB.begin(), tailB.end());
+      double level = 0;
+      for (float x : a) level = std::max(level, std::fabs(static_cast<double>(x)));
+      EXPECT_GT(level, 1e-3) << c.name;  // the note is heard
+      for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << c.name << (companions31 ? ", 31 companions" : "") << ", sample " << i;
     }
-    shared.send(companions);
-    for (Rig* rig : {&alone, &shared}) rig->send({0x90, 57, 110});
-    std::vector<float> a = alone.render(3000), b = shared.render(3000);
-    for (Rig* rig : {&alone, &shared}) rig->send({0x80, 57, 0});
-    const auto tailA = alone.render(3000), tailB = shared.render(3000);
-    a.insert(a.end(), tailA.begin(), tailA.end());
-    b.insert(b.end(), tailB.begin(), tailB.end());
-    double level = 0;
-    for (float x : a) level = std::max(level, std::fabs(static_cast<double>(x)));
-    EXPECT_GT(level, 1e-3) << c.name;  // the note is heard
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << c.name << ", sample " << i;
   }
 }
 

@@ -106,8 +106,18 @@ void sawChunks(const SawShape& s, std::uint32_t& phase, std::uint32_t inc, float
   std::uint32_t ph = phase;
   const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
   const I4 none = {};
+  const F4 zero = {};
   for (int i = 0; i + 4 <= n; i += 4) {
     const U4 p4 = ph + offsets;
+    // No wrap from the sample before the first to the last, and all of them on one side of the
+    // colour: every sample takes the same steady case (1 or 5 below the colour, 0 above).
+    const std::uint64_t last = std::uint64_t{ph} + 3u * std::uint64_t{inc};
+    if (ph >= inc && last < (std::uint64_t{1} << 32) && (last < s.cm || ph - inc >= s.cm)) {
+      const F4 t = 2.0f * (ramp4(p4) - s.c) - s.f;
+      apply4<Ring>(buf + i, s.v + (last < s.cm ? s.B : s.A) * t);
+      ph += 4u * inc;
+      continue;
+    }
     const I4 wrapped = p4 < inc;
     const I4 below = ColourZero ? none : p4 < s.cm, prevBelow = ColourZero ? none : (p4 - inc) < s.cm;
     const I4 rise = below & ~wrapped;                     // cases 1 and 5
@@ -115,7 +125,6 @@ void sawChunks(const SawShape& s, std::uint32_t& phase, std::uint32_t inc, float
     const I4 other = ColourZero ? wrapped : ~(rise | fall);
     const F4 x = ramp4(p4) - s.c;
     const F4 t = 2.0f * x - s.f;
-    const F4 zero = {};
     F4 r = ColourZero ? s.v + s.A * t : s.v + (rise ? zero + s.B : zero + s.A) * t;  // the slope picked first
     std::uint64_t halves[2];
     std::memcpy(halves, &other, sizeof halves);
@@ -165,17 +174,32 @@ void renderPulse(Oscillator& o, float* buf, int n) {
   const std::uint32_t inc = o.increment;
   const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
   int i = 0;
+  const F4 zero = {};
   for (; i + 4 <= n; i += 4) {
+    // As the saw's: four samples on one side of the colour, with no wrap, take one level.
+    const std::uint64_t last = std::uint64_t{ph} + 3u * std::uint64_t{inc};
+    if (ph >= inc && last < (std::uint64_t{1} << 32) && (last < cm || ph - inc >= cm)) {
+      apply4<Ring>(buf + i, zero + (last < cm ? v : -v));
+      ph += 4u * inc;
+      continue;
+    }
     const U4 p4 = ph + offsets;
-    const I4 k = (((p4 - inc) < cm) & 4) | ((p4 < inc) & 2) | ((p4 < cm) & 1);
-    const F4 p = ramp4(p4);
-    const F4 zero = {};
-    F4 r = zero + k2;  // case 6
-    r = ((k == 0) | (k == 7)) ? zero - v : r;
-    r = ((k == 5) | (k == 1)) ? zero + v : r;
-    r = k == 2 ? zero + k1 : r;
-    r = k == 3 ? 2.0f * p * vf - v : r;
-    r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    const I4 prevBelow = (p4 - inc) < cm, wrapped = p4 < inc, below = p4 < cm;
+    F4 r = below ? zero + v : zero - v;  // the steady cases 0, 1 and 5
+    const I4 steady = ~wrapped & (below | ~prevBelow);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &steady, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) {
+      // Around the wrap and the colour: every case on every lane, each lane taking its own.
+      const I4 k = (prevBelow & 4) | (wrapped & 2) | (below & 1);
+      const F4 p = ramp4(p4);
+      r = zero + k2;  // case 6
+      r = ((k == 0) | (k == 7)) ? zero - v : r;
+      r = ((k == 5) | (k == 1)) ? zero + v : r;
+      r = k == 2 ? zero + k1 : r;
+      r = k == 3 ? 2.0f * p * vf - v : r;
+      r = k == 4 ? v + 2.0f * (c - p) * vf : r;
+    }
     apply4<Ring>(buf + i, r);
     ph += 4u * inc;
   }
@@ -248,11 +272,46 @@ void renderNoise(Oscillator& o, float* buf, int n) {
 }
 
 template <bool Ring>
+inline void put4(float* sample, F4 r) {
+  F4 s;
+  std::memcpy(&s, sample, sizeof s);
+  if (Ring) s *= r; else s = r;
+  std::memcpy(sample, &s, sizeof s);
+}
+
+// Phase modulation four samples at a time while every argument lies in [0, 4 * 2*pi), where
+// dsp::fmodTwoPi is its two exact subtractions; a chunk with an argument outside runs one by one.
+template <bool Ring>
 void renderPhaseMod(Oscillator& o, float* buf, int n) {
   const float v = o.volume;
   std::uint32_t ph = o.phase;
   const std::uint32_t inc = o.increment;
-  for (int i = 0; i < n; ++i) {
+  const U4 offsets = {0u, inc, 2u * inc, 3u * inc};
+  constexpr float kTwoPi = dsp::kTwoPi, kPi = dsp::kPi;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 b;
+    std::memcpy(&b, buf + i, sizeof b);
+    F4 x = kTwoPi * (1.0f + ramp4(ph + offsets) + 2.0f * b);
+    const I4 inside = (x >= 0.0f) & (x < 4.0f * kTwoPi);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &inside, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) {
+      for (int j = i; j < i + 4; ++j) {
+        put(buf[j], v * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * buf[j])), Ring);
+        ph += inc;
+      }
+      continue;
+    }
+    x = x >= 2.0f * kTwoPi ? x - 2.0f * kTwoPi : x;
+    x = x >= kTwoPi ? x - kTwoPi : x;
+    F4 y = x <= 1.5f * kPi ? kPi - x : x - kTwoPi;
+    y = x <= 0.5f * kPi ? x : y;
+    const F4 y2 = y * y;
+    put4<Ring>(buf + i, v * (y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f - 0.00018542f * y2)))));
+    ph += 4u * inc;
+  }
+  for (; i < n; ++i) {
     const float r = v * dsp::sinApprox(dsp::kTwoPi * (1.0f + dsp::ramp(ph) + 2.0f * buf[i]));
     put(buf[i], r, Ring);
     ph += inc;

@@ -73,6 +73,40 @@ bool ShowEffects::readsBuses(int c) const {
   return channels_[c].auxAReceive != 0.0f || channels_[c].auxBReceive != 0.0f;
 }
 
+namespace {
+
+// The DC blockers of dcBlockLanes on Vectors vectors of four channels each; the states in
+// registers for the block.
+template <int Vectors>
+void dcBlockVectors(float* const* slot, Lanes* px, Lanes* py, float pole, int n) {
+  Lanes x1[Vectors], y1[Vectors];
+  for (int v = 0; v < Vectors; ++v) {
+    x1[v] = px[v];
+    y1[v] = py[v];
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int v = 0; v < Vectors; ++v) {
+      float* const* f = slot + (kLanes / 2) * v;
+      Lanes x;
+      std::memcpy(&x.lo, f[0] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), f[1] + 2 * i, 2 * sizeof(float));
+      std::memcpy(&x.hi, f[2] + 2 * i, 2 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), f[3] + 2 * i, 2 * sizeof(float));
+      dcBlockStep(x, x1[v], y1[v], pole);
+      std::memcpy(f[0] + 2 * i, &x.lo, 2 * sizeof(float));
+      std::memcpy(f[1] + 2 * i, reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), 2 * sizeof(float));
+      std::memcpy(f[2] + 2 * i, &x.hi, 2 * sizeof(float));
+      std::memcpy(f[3] + 2 * i, reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), 2 * sizeof(float));
+    }
+  }
+  for (int v = 0; v < Vectors; ++v) {
+    px[v] = x1[v];
+    py[v] = y1[v];
+  }
+}
+
+}  // namespace
+
 void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* frames, int count, int n) {
   // Lane 2k + s of a pass is side s of slot k; a vector half holds two channels, read and written
   // in place as two left/right pairs. Unused slots run on a spare zero block.
@@ -89,22 +123,9 @@ void ShowEffects::dcBlockLanes(StereoDcBlocker* const* blockers, float* const* f
       py[lane / kLanes].set(lane % kLanes, blockers[k]->side[s].previousOut);
     }
   }
-  const int vectors = (count + kLanes / 2 - 1) / (kLanes / 2);
-  for (int i = 0; i < n; ++i) {
-    for (int v = 0; v < vectors; ++v) {
-      float* const* f = slot + (kLanes / 2) * v;
-      Lanes x;
-      std::memcpy(&x.lo, f[0] + 2 * i, 2 * sizeof(float));
-      std::memcpy(reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), f[1] + 2 * i, 2 * sizeof(float));
-      std::memcpy(&x.hi, f[2] + 2 * i, 2 * sizeof(float));
-      std::memcpy(reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), f[3] + 2 * i, 2 * sizeof(float));
-      dcBlockStep(x, px[v], py[v], rc_.dcPole);
-      std::memcpy(f[0] + 2 * i, &x.lo, 2 * sizeof(float));
-      std::memcpy(f[1] + 2 * i, reinterpret_cast<char*>(&x.lo) + 2 * sizeof(float), 2 * sizeof(float));
-      std::memcpy(f[2] + 2 * i, &x.hi, 2 * sizeof(float));
-      std::memcpy(f[3] + 2 * i, reinterpret_cast<char*>(&x.hi) + 2 * sizeof(float), 2 * sizeof(float));
-    }
-  }
+  static_assert(kVectors == 2, "one or two vectors of four channels");
+  if (count > kLanes / 2) dcBlockVectors<2>(slot, px, py, rc_.dcPole, n);
+  else dcBlockVectors<1>(slot, px, py, rc_.dcPole, n);
   for (int k = 0; k < count; ++k) {
     for (int s = 0; s < 2; ++s) {
       const int lane = 2 * k + s;

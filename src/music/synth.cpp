@@ -443,6 +443,7 @@ void Synth::computeBlock() {
 // (the results are the same as one by one). Voices with a ladder filter come first, then those
 // with a state-variable filter, so that the slow ladder chains share as few groups as possible.
 void Synth::renderVoices(const int* list, int count, int n) {
+  batchNoise(list, count, n);
   int sorted[kVoiceCount];
   int size = 0, ladders = 0, svfs = 0;
   bool secondFilter = false;
@@ -458,57 +459,68 @@ void Synth::renderVoices(const int* list, int count, int n) {
   }
   int first = 0;
   if (!secondFilter && ladders >= 1 && ladders <= kLanes && svfs >= 1) {
-    // The ladders (topped up with unfiltered voices) and up to eight state-variable voices (topped
-    // up likewise) run their filters in one loop; the rest in groups of eight.
+    // The ladders (topped up with unfiltered voices) and up to three groups of state-variable
+    // voices (the last topped up likewise) run their filters in one loop, the shorter chains
+    // under the ladders' long ones; the rest in groups of eight.
     const int plains = size - ladders - svfs;
-    const int plainsA = plains < kLanes - ladders ? plains : kLanes - ladders;
-    const int svfsB = svfs < kLanes ? svfs : kLanes;
-    const int plainsB = svfsB < kLanes ? (plains - plainsA < kLanes - svfsB ? plains - plainsA : kLanes - svfsB) : 0;
-    int groupA[kLanes], groupB[kLanes], rest[kVoiceCount];
-    int sizeA = 0, sizeB = 0, sizeRest = 0;
+    const int setsB = svfs > 3 * kLanes ? 3 : (svfs + kLanes - 1) / kLanes;
+    int groupA[kLanes], groupB[3][kLanes], rest[kVoiceCount];
+    int sizeA = 0, sizeB[3] = {}, sizeRest = 0;
     for (int i = 0; i < ladders; ++i) groupA[sizeA++] = sorted[i];
-    for (int i = 0; i < svfsB; ++i) groupB[sizeB++] = sorted[ladders + i];
-    for (int i = svfsB; i < svfs; ++i) rest[sizeRest++] = sorted[ladders + i];
+    for (int i = 0; i < svfs; ++i) {
+      if (i < setsB * kLanes) groupB[i / kLanes][sizeB[i / kLanes]++] = sorted[ladders + i];
+      else rest[sizeRest++] = sorted[ladders + i];
+    }
     const int* plain = sorted + ladders + svfs;
+    int& lastB = sizeB[setsB - 1];
     for (int i = 0; i < plains; ++i) {
-      if (i < plainsA) groupA[sizeA++] = plain[i];
-      else if (i < plainsA + plainsB) groupB[sizeB++] = plain[i];
+      if (sizeA < kLanes) groupA[sizeA++] = plain[i];
+      else if (lastB < kLanes) groupB[setsB - 1][lastB++] = plain[i];
       else rest[sizeRest++] = plain[i];
     }
-    renderVoicePair(groupA, sizeA, groupB, sizeB, n);
+    renderLadderAndSvfGroups(groupA, sizeA, groupB, sizeB, setsB, n);
     for (int i = 0; i < sizeRest; ++i) sorted[i] = rest[i];
     size = sizeRest;
   }
-  // Two groups of at least two voices at a time, their filter lanes in one loop.
+  // Up to four groups of at least two voices at a time, their filter lanes in one loop.
   while (first < size) {
-    const int sizeA = size - first < kLanes ? size - first : kLanes;
-    const int rest = size - first - sizeA;
-    const int sizeB = rest < kLanes ? rest : kLanes;
-    if (sizeA >= 2 && sizeB >= 2) {
-      renderVoiceGroupPair(sorted + first, sizeA, sorted + first + sizeA, sizeB, n);
-      first += sizeA + sizeB;
+    const int* group[4];
+    int sizes[4];
+    int groups = 0, next = first;
+    while (groups < 4 && size - next >= 2) {
+      sizes[groups] = size - next < kLanes ? size - next : kLanes;
+      group[groups++] = sorted + next;
+      next += sizes[groups - 1];
+    }
+    if (groups >= 2) {
+      renderVoiceGroups(group, sizes, groups, n);
+      first = next;
     } else {
-      renderVoiceGroup(sorted + first, sizeA, n);
-      first += sizeA;
+      const int one = size - first < kLanes ? size - first : kLanes;
+      renderVoiceGroup(sorted + first, one, n);
+      first += one;
     }
   }
 }
 
-// Two groups whose filters are ladders (group a) and state-variable filters (group b), all with
-// filter 1 alone: their filter lanes run in one loop.
-void Synth::renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n) {
+// A group whose filters are ladders (a) and up to three of state-variable filters (b), all with
+// filter 1 alone: their filter lanes run in one loop, in place.
+void Synth::renderLadderAndSvfGroups(const int* a, int sizeA, const int (*b)[kLanes], const int* sizeB, int setsB,
+                                     int n) {
   renderGroupOscillators(a, sizeA, n);
-  renderGroupOscillators(b, sizeB, n);
+  for (int k = 0; k < setsB; ++k) renderGroupOscillators(b[k], sizeB[k], n);
+  float* const lanesB[3] = {laneB_, laneC_, laneD_};
   Filter* fa[kLanes];
-  Filter* fb[kLanes];
+  Filter* fb[3][kLanes];
   groupToLanes(a, sizeA, n, laneIn_, fa);
-  groupToLanes(b, sizeB, n, laneB_, fb);
-  if (!processFilterLanePair(fa, laneIn_, laneA_, fb, laneB_, laneC_, n)) {
-    processFilterLanes(fa, laneIn_, laneA_, n);
-    processFilterLanes(fb, laneB_, laneC_, n);
+  for (int k = 0; k < setsB; ++k) groupToLanes(b[k], sizeB[k], n, lanesB[k], fb[k]);
+  Filter* const* f[3] = {fb[0], fb[1], fb[2]};
+  if (!processLadderAndSvfLanes(fa, laneIn_, laneIn_, f, lanesB, lanesB, setsB, n)) {
+    processFilterLanes(fa, laneIn_, laneIn_, n);
+    for (int k = 0; k < setsB; ++k) processFilterLanes(fb[k], lanesB[k], lanesB[k], n);
   }
-  shapeLanes(a, sizeA, n, laneA_);
-  shapeLanes(b, sizeB, n, laneC_);
+  shapeLanes(a, sizeA, n, laneIn_);
+  for (int k = 0; k < setsB; ++k) shapeLanes(b[k], sizeB[k], n, lanesB[k]);
 }
 
 // Mixes every voice of channel c into its channel buffer, in voice order. Voices that read an
@@ -537,8 +549,37 @@ void Synth::renderChannel(int c, int n, bool auxVoices) {
   }
 }
 
+// The noise oscillators of all the given voices side by side, eight to a batch, when they are
+// few enough for the noise buffers and more than one: the noise values of voice v's oscillator k
+// at noiseRows_[v][k] (stride kNoiseLanes). Otherwise each group batches its own.
+void Synth::batchNoise(const int* list, int count, int n) {
+  Oscillator* o[3][kNoiseLanes] = {};
+  int total = 0;
+  for (int i = 0; i < count; ++i)
+    for (auto& osc : voices_[list[i]].osc) total += (osc.mode & 7) == 4;
+  noiseBatched_ = total >= 2 && total <= 3 * kNoiseLanes;
+  if (!noiseBatched_) return;
+  int next = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      Oscillator& osc = voices_[list[i]].osc[k];
+      noiseRows_[list[i]][k] = nullptr;
+      if ((osc.mode & 7) != 4) continue;
+      o[next / kNoiseLanes][next % kNoiseLanes] = &osc;
+      noiseRows_[list[i]][k] = noiseValues_[next / kNoiseLanes] + next % kNoiseLanes;
+      ++next;
+    }
+  }
+  for (int b = 0; b * kNoiseLanes < total; ++b) renderNoiseLanes(o[b], noiseValues_[b], n);
+}
+
 // Oscillators of a group into the voice blocks (noise oscillators side by side).
 void Synth::renderGroupOscillators(const int* group, int size, int n) {
+  if (noiseBatched_) {
+    for (int l = 0; l < size; ++l)
+      voices_[group[l]].renderOscillators(voiceBlock_[group[l]], n, auxA_, auxB_, noiseRows_[group[l]]);
+    return;
+  }
   // Noise oscillators of the group side by side, oscillator slot by slot.
   bool noiseLanes[3] = {};
   for (int k = 0; k < 3; ++k) {
@@ -597,47 +638,72 @@ void Synth::renderVoiceGroup(const int* group, int size, int n) {
   shapeLanes(group, size, n, laneA_);
 }
 
-// Two groups as renderVoiceGroup renders each, the filter lanes of both in one loop.
-void Synth::renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n) {
-  renderGroupOscillators(a, sizeA, n);
-  renderGroupOscillators(b, sizeB, n);
-  Filter* f1a[kLanes];
-  Filter* f1b[kLanes];
-  groupToLanes(a, sizeA, n, laneIn_, f1a);
-  groupToLanes(b, sizeB, n, laneC_, f1b);
-  processFilterLanesTwice(f1a, laneIn_, laneA_, f1b, laneC_, laneD_, n);
-  Filter* f2a[kLanes];
-  Filter* f2b[kLanes];
-  const bool secondA = secondFilterLanes(a, sizeA, f2a, laneIn_, laneA_, laneB_, n);
-  const bool secondB = secondFilterLanes(b, sizeB, f2b, laneC_, laneD_, laneE_, n);
-  if (secondA && secondB) processFilterLanesTwice(f2a, laneB_, laneB_, f2b, laneE_, laneE_, n);
-  else if (secondA) processFilterLanes(f2a, laneB_, laneB_, n);
-  else if (secondB) processFilterLanes(f2b, laneE_, laneE_, n);
-  if (secondA) mixFilterLanes(a, sizeA, laneA_, laneB_, n);
-  if (secondB) mixFilterLanes(b, sizeB, laneD_, laneE_, n);
-  shapeLanes(a, sizeA, n, laneA_);
-  shapeLanes(b, sizeB, n, laneD_);
+// Two to four groups as renderVoiceGroup renders each, the filter lanes of all in one loop.
+// Filter 1 runs in place; filter 2's lanes start from the group's input, and those in series
+// take filter 1's output.
+void Synth::renderVoiceGroups(const int* const group[], const int size[], int count, int n) {
+  float* const lanes[4] = {laneIn_, laneB_, laneC_, laneD_};
+  float* const second[4] = {laneA_, laneE_, laneF_, laneG_};
+  const std::size_t bytes = sizeof(float) * kLanes * static_cast<std::size_t>(n);
+  Filter* f1[4][kLanes];
+  Filter* f2[4][kLanes];
+  LaneMask serial[4];
+  bool hasSecond[4];
+  for (int k = 0; k < count; ++k) renderGroupOscillators(group[k], size[k], n);
+  for (int k = 0; k < count; ++k) {
+    groupToLanes(group[k], size[k], n, lanes[k], f1[k]);
+    hasSecond[k] = secondFilters(group[k], size[k], f2[k], &serial[k]);
+    if (hasSecond[k]) std::memcpy(second[k], lanes[k], bytes);
+  }
+  {
+    Filter* const* f[4] = {f1[0], f1[1], f1[2], f1[3]};
+    processFilterLaneSets(f, lanes, lanes, count, n);
+  }
+  Filter* const* f[4];
+  float* in[4];
+  int sets = 0;
+  for (int k = 0; k < count; ++k) {
+    if (!hasSecond[k]) continue;
+    for (int i = 0; i < n; ++i) {
+      const Lanes x = Lanes::load(second[k] + kLanes * i), y = Lanes::load(lanes[k] + kLanes * i);
+      select(serial[k], y, x).store(second[k] + kLanes * i);
+    }
+    f[sets] = f2[k];
+    in[sets++] = second[k];
+  }
+  if (sets > 0) processFilterLaneSets(f, in, in, sets, n);
+  for (int k = 0; k < count; ++k) {
+    if (hasSecond[k]) mixFilterLanes(group[k], size[k], lanes[k], second[k], n);
+    shapeLanes(group[k], size[k], n, lanes[k]);
+  }
 }
 
-// The filter-2 lanes of a group (spares past its size and where it is unused) and their input:
-// filter 1's output (routing 1) or the group's input (routing 2). False when no voice of the
-// group uses filter 2.
-bool Synth::secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1,
-                              float* out, int n) {
-  LaneMask serial = {};
+// The filter-2 lanes of a group (spares past its size and where it is unused) and the lanes that
+// take filter 1's output (routing 1) rather than the group's input (routing 2). False when no
+// voice of the group uses filter 2.
+bool Synth::secondFilters(const int* group, int size, Filter* f2[kLanes], LaneMask* serial) {
+  *serial = LaneMask{};
   bool second = false;
   for (int l = 0; l < kLanes; ++l) {
     f2[l] = &spareFilters_[1];
     if (l >= size) continue;
     Voice& vo = voices_[group[l]];
     const int routing = vo.routing == 1 || vo.routing == 2 ? vo.routing : 0;
-    serial.set(l, routing == 1);
+    serial->set(l, routing == 1);
     if (routing != 0) {
       f2[l] = &vo.filter[1];
       second = true;
     }
   }
-  if (!second) return false;
+  return second;
+}
+
+// The filter-2 lanes of a group and their input: filter 1's output (routing 1) or the group's
+// input (routing 2). False when no voice of the group uses filter 2.
+bool Synth::secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1,
+                              float* out, int n) {
+  LaneMask serial;
+  if (!secondFilters(group, size, f2, &serial)) return false;
   for (int i = 0; i < n; ++i) {
     const Lanes x = Lanes::load(in + kLanes * i), y = Lanes::load(y1 + kLanes * i);
     select(serial, y, x).store(out + kLanes * i);

@@ -67,11 +67,13 @@ class Synth {
   void renderVoices(const int* list, int count, int n);
   void renderChannel(int c, int n, bool auxVoices);
   void renderVoiceGroup(const int* group, int size, int n);
-  void renderVoicePair(const int* a, int sizeA, const int* b, int sizeB, int n);
-  void renderVoiceGroupPair(const int* a, int sizeA, const int* b, int sizeB, int n);
+  void renderLadderAndSvfGroups(const int* a, int sizeA, const int (*b)[kLanes], const int* sizeB, int setsB, int n);
+  void renderVoiceGroups(const int* const group[], const int size[], int count, int n);
+  bool secondFilters(const int* group, int size, Filter* f2[kLanes], LaneMask* serial);
   bool secondFilterLanes(const int* group, int size, Filter* f2[kLanes], const float* in, const float* y1, float* out,
                          int n);
   void mixFilterLanes(const int* group, int size, float* y1, const float* y2, int n);
+  void batchNoise(const int* list, int count, int n);
   void renderGroupOscillators(const int* group, int size, int n);
   void groupToLanes(const int* group, int size, int n, float* lanes, Filter* f1[kLanes]);
   void shapeLanes(const int* group, int size, int n, float* lanes);
@@ -117,6 +119,8 @@ class Synth {
   float voiceBlock_[kVoiceCount][kMaxBlock] = {};
   bool voiceOk_[kVoiceCount] = {};
   alignas(32) float noiseValues_[3][kNoiseLanes * kMaxBlock] = {};
+  bool noiseBatched_ = false;
+  const float* noiseRows_[kVoiceCount][3] = {};
   alignas(32) float laneIn_[kLanes * kMaxBlock] = {};
   float spareBlock_[kMaxBlock] = {};
   alignas(32) float laneA_[kLanes * kMaxBlock] = {};
@@ -124,6 +128,8 @@ class Synth {
   alignas(32) float laneC_[kLanes * kMaxBlock] = {};
   alignas(32) float laneD_[kLanes * kMaxBlock] = {};
   alignas(32) float laneE_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneF_[kLanes * kMaxBlock] = {};
+  alignas(32) float laneG_[kLanes * kMaxBlock] = {};
   Filter spareFilters_[2];
 
   ShowEffects showEffects_;

@@ -255,18 +255,61 @@ std::unique_ptr<SongState> MusicPlayback::stateAt(std::uint64_t frame) {
   return state;
 }
 
-void MusicPlayback::setLoop(double startSeconds, double endSeconds) {
+void MusicPlayback::setLoop(double startSeconds, double endSeconds, double playFromSeconds) {
   std::uint64_t a = framesOf(startSeconds), b = framesOf(endSeconds);
   std::unique_ptr<SongState> head;
-  waitForCache();
-  if (parsed_ && b > a) {
-    head = std::make_unique<SongState>();
-    snapshots_.seek(a, *head);
-    head->player.ready.store(1);
+  const std::uint64_t from = playFromSeconds >= 0.0 ? framesOf(playFromSeconds) : 0;
+  const bool fromStart = parsed_ && b > a && playFromSeconds >= 0.0 && from >= a && from < b;
+  if (!fromStart) {
+    waitForCache();
+    if (parsed_ && b > a) {
+      head = std::make_unique<SongState>();
+      snapshots_.seek(a, *head);
+      head->player.ready.store(1);
+    }
   }
   lockAudio();
   loopStart_ = a;
   loopEnd_ = b > a ? b : 0;
+  loopHead_ = std::move(head);
+  unlockAudio();
+  loopHeadFromStart_ = fromStart;
+}
+
+// The start job's state, at the loop's start, becomes the loop's head (a copy: the state itself
+// renders on).
+void MusicPlayback::installLoopHead(const SongState& state) {
+  auto head = std::make_unique<SongState>(state);
+  head->player.ready.store(1);
+  lockAudio();
+  loopHead_ = std::move(head);
+  unlockAudio();
+  loopHeadFromStart_ = false;
+}
+
+// Before the music plays from anything but a join: a loop whose head was to come from the start
+// job gets it now, from the job's state (`prepared`, or the job itself) or worked out here.
+void MusicPlayback::ensureLoopHead(std::unique_ptr<SongState>* prepared) {
+  if (!loopHeadFromStart_) return;
+  std::unique_ptr<SongState> fromJob;
+  if (!prepared && startJob_.valid()) {
+    fromJob = startJob_.get();  // the job reads the head: it must be done first
+    prepared = &fromJob;
+  }
+  if (prepared && *prepared && (*prepared)->frame == loopStart_) {
+    installLoopHead(**prepared);
+    return;
+  }
+  if (!startJob_.valid() && startJobHead_) {
+    installLoopHead(*startJobHead_);
+    startJobHead_.reset();
+    return;
+  }
+  loopHeadFromStart_ = false;
+  if (loopEnd_ == 0) return;
+  std::uint64_t start = loopStart_;
+  std::unique_ptr<SongState> head = stateAt(start);
+  lockAudio();
   loopHead_ = std::move(head);
   unlockAudio();
 }
@@ -276,7 +319,15 @@ void MusicPlayback::prepareStart(double startSeconds) {
   startJobFrame_ = framesOf(startSeconds);
   std::uint64_t frame = startJobFrame_;
   stopJob_.store(false);
-  startJob_ = std::async(std::launch::async, [this, frame] { return runForward(nullptr, frame); });
+  startJobHead_.reset();
+  // A start inside a loop whose head is still to be worked out passes the head on its way.
+  const std::uint64_t keep = loopHeadFromStart_ && loopStart_ < frame ? loopStart_ : 0;
+  startJob_ = std::async(std::launch::async, [this, frame, keep] {
+    if (keep == 0) return runForward(nullptr, frame);
+    std::unique_ptr<SongState> state = runForward(nullptr, keep);
+    if (state->frame == keep) startJobHead_ = std::make_unique<SongState>(*state);
+    return runForward(std::move(state), frame);
+  });
 }
 
 void MusicPlayback::cancelJoin() { joinWanted_ = false; }
@@ -321,6 +372,7 @@ bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
   if (startJob_.valid()) {
     if (startJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     state = startJob_.get();
+    if (loopHeadFromStart_) ensureLoopHead(&state);
   }
   // The clock now, and the song frame it reads when what is rendered next is heard.
   std::uint64_t now = platform::performanceCounter();
@@ -385,13 +437,16 @@ void MusicPlayback::restart(double startSeconds) {
   if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
   std::uint64_t frame = framesOf(startSeconds);
-  std::unique_ptr<SongState> state = prepared && startJobFrame_ == frame ? std::move(prepared) : stateAt(frame);
+  if (prepared && startJobFrame_ != frame) prepared.reset();
+  ensureLoopHead(&prepared);
+  std::unique_ptr<SongState> state = prepared ? std::move(prepared) : stateAt(frame);
   playFrom(*state, frame);
 }
 
 void MusicPlayback::resume(double clockSeconds) {
   cancelJoin();
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
+  ensureLoopHead(nullptr);
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
   // The queued silence is replaced from a moment on: the song starts where the clock will be by

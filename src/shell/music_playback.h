@@ -81,8 +81,11 @@ class MusicPlayback : public MusicClockLink {
   // from about 50 ms on, where the device lets it; else a stream buffer later).
   void resume(double clockSeconds);
   // Loops show time [startSeconds, endSeconds): the song returns to the start in the rendering,
-  // sample-exact and without a gap, and the song position follows it. Call before restart.
-  void setLoop(double startSeconds, double endSeconds);
+  // sample-exact and without a gap, and the song position follows it. Call before restart, or
+  // before prepareStart and joinAt. A show that is to start inside the loop (playFromSeconds)
+  // takes the song's state at the loop's start from its start job, which passes there on its
+  // way, so the first frame does not wait for it.
+  void setLoop(double startSeconds, double endSeconds, double playFromSeconds = -1.0);
   // Watches the selected song source: checkSource then looks at the file.
   void watchSource() { watching_ = !sourcePath_.empty(); }
   enum class SourceCheck { Unchanged, Reloaded, Broken };
@@ -132,6 +135,8 @@ class MusicPlayback : public MusicClockLink {
   void takeState(const SongState& state);
   void playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued = false);
   void cancelJoin();
+  void installLoopHead(const SongState& state);
+  void ensureLoopHead(std::unique_ptr<SongState>* prepared);
   std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
@@ -168,9 +173,12 @@ class MusicPlayback : public MusicClockLink {
   std::shared_future<void> cacheJob_;                 // reading the cache, then the pass
 
   std::uint64_t startJobFrame_ = 0;
+  // The loop's head as the start job passed it (written by the job, read after its result).
+  std::unique_ptr<SongState> startJobHead_;
   // Joining the clock (main thread): wanted until the music has joined; the start job's render
   // speed (song frames a second) measured for the lead of the next job.
   bool joinWanted_ = false;
+  bool loopHeadFromStart_ = false;  // the loop's head is to come from the start job (main thread)
   std::atomic<bool> stopJob_{false};  // shutdown: the start job ends early
   std::atomic<double> forwardSpeed_{40.0 * kMusicSampleRate};
   // Feeder side: the stream byte before which the feeder plays silence while a joined song waits.

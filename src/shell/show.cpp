@@ -38,7 +38,8 @@ bool buildTimeline(ShowState& state, GlWindow& window, MusicPlayback* music, flo
   std::string note;
   if (music && !music->start(window.sound && !window.hidden, AudioOpenConfig(), &note))
     std::fprintf(stderr, "vextal: %s\n", note.c_str());
-  if (music && state.loopEnd > 0.0f) music->setLoop(double(state.loopStart), double(state.loopEnd));
+  if (music && state.loopEnd > 0.0f)
+    music->setLoop(double(state.loopStart), double(state.loopEnd), window.sound ? double(startTime) : -1.0);
   if (music && window.sound) music->prepareStart(double(startTime));
   root->startOffsetMs = window.startOffsetMs;
   root->time = float(window.startOffsetMs) * 0.001f;
