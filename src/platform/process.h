@@ -45,6 +45,9 @@ bool stderrIsTerminal();
 int processId();
 // True while a process with this id exists (also one of another user).
 bool processAlive(int pid);
+// The folder for temporary files: TMPDIR, else /tmp; on Windows the one GetTempPath names (with
+// its closing backslash; "" when there is none).
+std::string temporaryFolder();
 // Creates a fresh, empty file named `stem` + six random characters + `extension` in the
 // temporary folder (TMPDIR, else /tmp; on Windows the one GetTempPath names) and puts its path in *path. False (with *error) when
 // none can be made.

@@ -301,11 +301,16 @@ bool processAlive(int pid) {
   return alive;
 }
 
-bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
-                       std::string* error) {
+std::string temporaryFolder() {
   char folder[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH) {
+  return length == 0 || length > MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error) {
+  const std::string folder = temporaryFolder();
+  if (folder.empty()) {
     if (error) *error = "cannot find the temporary folder (error " + std::to_string(GetLastError()) + ")";
     return false;
   }

@@ -37,11 +37,6 @@ void removeIfStale(const fs::directory_entry& entry, int pid) {
   std::error_code ec;
   if (stale(pid) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
 }
-
-std::string temporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
-}
 }  // namespace
 
 std::string temporaryPathFor(const std::string& path) { return path + ".part" + std::to_string(platform::processId()); }
@@ -67,7 +62,9 @@ void removeStaleTemporaries(const std::string& path) {
     if (!pid) pid = processIdIn(file, "." + stem + ".part", ext);
     removeIfStale(entry, pid);
   }
-  for (const fs::directory_entry& entry : fs::directory_iterator(temporaryFolder(), ec)) {
+  const std::string folder = platform::temporaryFolder();
+  if (folder.empty()) return;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     const std::string file = entry.path().filename().string();
     for (const char* kind : {"soundtrack", "ffmpeg"}) {
       // "vextal-KIND-PID-" + six characters + the extension
