@@ -26,6 +26,7 @@
 #include "scene/show_root.h"
 #include "shell/input.h"
 #include "shell/music_playback.h"
+#include "shell/show.h"
 #include "shell/snapshot_cache.h"
 #include "song_source.h"
 
@@ -335,7 +336,9 @@ class LivePlayback : public ::testing::Test {
       inputStep(input_, *root_, &music_, platform::performanceCounter());
       root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
       times_.push_back(root_->time);
+      wall_.push_back(double(platform::performanceCounter()) / double(platform::performanceFrequency()));
       if (music_.joining() && !root_->paused) music_.joinClock(double(root_->time), root_->lastCounter);
+      applyLoop(*root_, &music_, loopStart_, loopEnd_);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -350,6 +353,8 @@ class LivePlayback : public ::testing::Test {
   ShowRoot* root_ = nullptr;
   InputState input_;
   std::vector<float> times_;
+  std::vector<double> wall_;  // the counter's seconds beside each of times_
+  float loopStart_ = 0.0f, loopEnd_ = 0.0f;  // the picture's loop, as the show's options give it
 };
 
 // A start whose song state is not worked out yet (no snapshot near it): the picture runs from the
@@ -376,6 +381,8 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
   };
   for (const Case& c : cases) {
     music_.setLoop(c.loopStart, c.loopEnd, c.headFromStart ? c.start : -1.0);
+    loopStart_ = float(c.loopStart);
+    loopEnd_ = float(c.loopEnd);
     if (c.headFromStart) music_.prepareStart(c.start);  // as the show does while its scenes prepare
     root_->time = float(c.start);
     root_->paused = false;
@@ -384,6 +391,7 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     ASSERT_TRUE(music_.joining()) << c.what;
     EXPECT_FALSE(music_.playing()) << c.what;
     times_.clear();
+    wall_.clear();
     // Until the music joins, the stream plays silence.
     for (int i = 0; i < 1000 && music_.joining(); ++i) {
       frames(30);
@@ -398,11 +406,12 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     }
     EXPECT_TRUE(music_.playing()) << c.what;
     frames(600);  // the music's first sample is heard within a buffer and a run forward
+    // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump).
     for (std::size_t i = 1; i < times_.size(); ++i) {
       float step = times_[i] - times_[i - 1];
       if (c.loopEnd > 0.0 && step < 0.0f) step += float(c.loopEnd - c.loopStart);
       EXPECT_GE(step, -0.0005f) << c.what << ": frame " << i << " goes back";
-      EXPECT_LT(step, 0.06f) << c.what << ": frame " << i << " jumps";
+      EXPECT_LT(step - float(wall_[i] - wall_[i - 1]), 0.03f) << c.what << ": frame " << i << " jumps";
     }
     for (int i = 0; i < 4; ++i) {
       double clock;

@@ -123,12 +123,13 @@ void runFrameLoop(ShowState& state) {
   }
 }
 
-void applyLoop(ShowState& state) {
-  ShowRoot& root = *state.root;
-  if (state.loopEnd <= state.loopStart || root.time < state.loopEnd) return;
-  if (state.music && state.music->playing()) return;
-  float span = state.loopEnd - state.loopStart;
-  root.time = state.loopStart + std::fmod(root.time - state.loopStart, span);
+void applyLoop(ShowState& state) { applyLoop(*state.root, state.music, state.loopStart, state.loopEnd); }
+
+void applyLoop(ShowRoot& root, MusicPlayback* music, float loopStart, float loopEnd) {
+  if (loopEnd <= loopStart || root.time < loopEnd) return;
+  if (music && music->playing()) return;
+  float span = loopEnd - loopStart;
+  root.time = loopStart + std::fmod(root.time - loopStart, span);
 }
 
 std::vector<std::uint8_t> readFrame(int width, int height) {

@@ -39,6 +39,8 @@ void runFrameLoop(ShowState& state);
 // Once a frame after the clock update: the clock back into the loop when it has passed its end
 // and no music carries it there.
 void applyLoop(ShowState& state);
+// The same for a clock and its loop [loopStart, loopEnd) (none when loopEnd <= loopStart).
+void applyLoop(ShowRoot& root, MusicPlayback* music, float loopStart, float loopEnd);
 // Renders each shot at its exact time and writes it as PNG; false (with *error) on a failed write.
 bool renderShots(ShowState& state, const std::vector<Shot>& shots, std::string* error);
 // Reads the back buffer as RGB rows, top first.
