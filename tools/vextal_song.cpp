@@ -13,6 +13,7 @@
 
 #include "core/output_file.h"
 #include "music/song_image.h"
+#include "platform/standard_output.h"
 #include "song_source.h"
 
 namespace {
@@ -58,6 +59,7 @@ bool writeFiles(const std::vector<std::pair<std::string, std::string>>& files, s
   std::vector<std::unique_ptr<core::OutputFile>> outs;
   for (const auto& [path, bytes] : files) {
     outs.push_back(std::make_unique<core::OutputFile>());
+    if (core::outputKindOf(path) == core::OutputKind::StandardOutput) platform::useBinaryStandardOutput();
     if (!outs.back()->open(path, path + ".tmp", error) || !outs.back()->write(bytes.data(), bytes.size(), error))
       return false;
   }

@@ -193,10 +193,14 @@ int processId() { return int(getpid()); }
 
 bool processAlive(int pid) { return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
 bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
                        std::string* error) {
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/" + stem + "XXXXXX" + extension;
+  std::string pattern = temporaryFolder() + "/" + stem + "XXXXXX" + extension;
   int fd = mkstemps(pattern.data(), int(extension.size()));
   if (fd < 0) {
     if (error) *error = "cannot make a temporary file in " + pattern.substr(0, pattern.rfind('/')) + ": " +

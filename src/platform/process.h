@@ -36,8 +36,8 @@ void askChildToStop(ChildProcess& child);
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size);
 // Closes the pipes and waits; returns the exit status (128 + signal when killed, -1 on error).
 int finishChild(ChildProcess& child);
-// Ends the child at once (asked to terminate, killed when it has not within a second) and
-// reaps it; for a run that keeps nothing the child writes.
+// Ends the child at once (asked to terminate, on Windows by the end of its input; killed when it
+// has not ended within a second) and reaps it; for a run that keeps nothing the child writes.
 void stopChild(ChildProcess& child);
 // True when stderr is a terminal (progress bars).
 bool stderrIsTerminal();
@@ -45,6 +45,9 @@ bool stderrIsTerminal();
 int processId();
 // True while a process with this id exists (also one of another user).
 bool processAlive(int pid);
+// The folder for temporary files: TMPDIR, else /tmp; on Windows the one GetTempPath names (with
+// its closing backslash; "" when there is none).
+std::string temporaryFolder();
 // Creates a fresh, empty file named `stem` + six random characters + `extension` in the
 // temporary folder (TMPDIR, else /tmp; on Windows the one GetTempPath names) and puts its path in *path. False (with *error) when
 // none can be made.

@@ -11,6 +11,9 @@ namespace platform {
 void catchQuitSignals();
 // The signal that asked to quit (SIGINT 2, SIGTERM 15), or 0.
 int quitSignal();
+// True once catchQuitSignals was called (an offline run: the window system's own quit handling
+// leaves these to us).
+bool quitSignalsCaught();
 // The exit code that reports a run ended by `signal`: 128 + the signal (130 for Ctrl-C, 143 for
 // SIGTERM), as a shell reports a process the signal ended.
 inline int exitCodeForSignal(int signal) { return 128 + signal; }

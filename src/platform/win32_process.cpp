@@ -1,21 +1,68 @@
 // Helper programs on Windows: CreateProcess with a pipe to the child's standard input (ffmpeg.exe
 // found on PATH) or from its standard output (the video's render workers); process id, temporary
 // files, file replacement, the program's path, the cache folder and file change stamps over Win32.
-// Main thread.
+// Main thread. The pipe to a child's input is a named pipe written with overlapped writes, so that
+// a write the child does not take gives way to a quit signal.
 // Limit: arguments are quoted by the usual command-line rules.
 #include "platform/process.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "platform/quit_signal.h"
+
 namespace platform {
 namespace {
 std::map<int, HANDLE> processes;  // pid -> process handle, until finishChild
-std::map<int, HANDLE> pipes;      // pid -> write end of the child's stdin
+// The write end of a child's stdin, opened for overlapped writes, and the event they signal.
+struct InputPipe {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  HANDLE written = nullptr;
+};
+std::map<int, InputPipe> pipes;  // pid -> its stdin, until finishChild or stopChild
+
+// A pipe whose write end (ours) takes overlapped writes and whose read end the child inherits.
+// CreatePipe's anonymous pipes cannot be written overlapped; a named pipe of a name nobody else
+// uses (this process's id and a count), one instance, local clients only, can.
+bool makeInputPipe(HANDLE* readEnd, InputPipe* writeEnd, std::string* error) {
+  static std::atomic<unsigned> serial{0};
+  const std::string name = "\\\\.\\pipe\\vextal-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(serial++);
+  HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 20, 0, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    if (error) *error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE child = CreateFileA(name.c_str(), GENERIC_READ, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE event = child != INVALID_HANDLE_VALUE ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
+  if (!event) {
+    if (error) *error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
+    if (child != INVALID_HANDLE_VALUE) CloseHandle(child);
+    CloseHandle(pipe);
+    return false;
+  }
+  *readEnd = child;
+  writeEnd->pipe = pipe;
+  writeEnd->written = event;
+  return true;
+}
+
+void closeInputPipe(ChildProcess& child) {
+  auto it = pipes.find(child.pid);
+  if (it != pipes.end()) {
+    CloseHandle(it->second.pipe);
+    CloseHandle(it->second.written);
+    pipes.erase(it);
+  }
+  child.stdinFd = -1;
+}
 
 // One argument quoted so that the child's command-line parser gives it back unchanged.
 std::string quoted(const std::string& arg) {
@@ -54,12 +101,9 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
     return false;
   }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20)) {
-    if (error) *error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);  // only the read end goes to the child
+  HANDLE readEnd = nullptr;
+  InputPipe writeEnd;
+  if (!makeInputPipe(&readEnd, &writeEnd, error)) return false;  // only the read end goes to the child
   HANDLE log = INVALID_HANDLE_VALUE;
   if (!logPath.empty())
     log = CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -79,7 +123,8 @@ bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string&
   CloseHandle(readEnd);
   if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
   if (!started) {
-    CloseHandle(writeEnd);
+    CloseHandle(writeEnd.pipe);
+    CloseHandle(writeEnd.written);
     if (error) *error = "cannot start '" + argv[0] + "' (error " + std::to_string(why) + ")";
     return false;
   }
@@ -182,11 +227,29 @@ void askChildToStop(ChildProcess& child) {
 bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
   auto it = pipes.find(child.pid);
   if (it == pipes.end()) return false;
+  const InputPipe& in = it->second;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    DWORD written = 0;
+    if (quitSignal() != 0) return false;
+    OVERLAPPED write{};
+    write.hEvent = in.written;
     const DWORD chunk = DWORD(size > (1u << 30) ? (1u << 30) : size);
-    if (!WriteFile(it->second, p, chunk, &written, nullptr)) return false;  // the child has gone away
+    if (!WriteFile(in.pipe, p, chunk, nullptr, &write)) {
+      if (GetLastError() != ERROR_IO_PENDING) return false;  // the child has gone away
+      // The pipe is full: wait for the child to take it, looking at the quit a few times a second.
+      while (WaitForSingleObject(in.written, 100) == WAIT_TIMEOUT) {
+        if (quitSignal() == 0) continue;
+        // The write is called off; until it has ended the system may still read `data`. Should
+        // the cancel not end it, the child is ended, which breaks the pipe.
+        CancelIoEx(in.pipe, &write);
+        if (WaitForSingleObject(in.written, 1000) == WAIT_TIMEOUT) askChildToStop(child);
+        DWORD ignored = 0;
+        GetOverlappedResult(in.pipe, &write, &ignored, TRUE);
+        return false;
+      }
+    }
+    DWORD written = 0;
+    if (!GetOverlappedResult(in.pipe, &write, &written, TRUE)) return false;  // the child has gone away
     p += written;
     size -= written;
   }
@@ -194,12 +257,7 @@ bool writeToChild(ChildProcess& child, const void* data, std::size_t size) {
 }
 
 int finishChild(ChildProcess& child) {
-  auto pipe = pipes.find(child.pid);
-  if (pipe != pipes.end()) {
-    CloseHandle(pipe->second);
-    pipes.erase(pipe);
-  }
-  child.stdinFd = -1;
+  closeInputPipe(child);
   if (child.stdoutFd != -1) CloseHandle(LongToHandle(child.stdoutFd));
   child.stdoutFd = -1;
   auto process = processes.find(child.pid);
@@ -213,17 +271,13 @@ int finishChild(ChildProcess& child) {
   return known ? int(code) : -1;
 }
 
-// Limit: WriteFile blocks while the child does not read, so a quit waits for it here.
+// The child's input is closed first (a child that reads sees its end); one that has not ended a
+// second later is terminated.
 void stopChild(ChildProcess& child) {
-  auto pipe = pipes.find(child.pid);
-  if (pipe != pipes.end()) {
-    CloseHandle(pipe->second);
-    pipes.erase(pipe);
-  }
-  child.stdinFd = -1;
+  closeInputPipe(child);
   auto process = processes.find(child.pid);
   if (process == processes.end()) return;
-  TerminateProcess(process->second, 1);
+  if (WaitForSingleObject(process->second, 1000) == WAIT_TIMEOUT) TerminateProcess(process->second, 1);
   WaitForSingleObject(process->second, 5000);
   CloseHandle(process->second);
   processes.erase(process);
@@ -247,11 +301,16 @@ bool processAlive(int pid) {
   return alive;
 }
 
-bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
-                       std::string* error) {
+std::string temporaryFolder() {
   char folder[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH) {
+  return length == 0 || length > MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+bool makeTemporaryFile(const std::string& stem, const std::string& extension, std::string* path,
+                       std::string* error) {
+  const std::string folder = temporaryFolder();
+  if (folder.empty()) {
     if (error) *error = "cannot find the temporary folder (error " + std::to_string(GetLastError()) + ")";
     return false;
   }

@@ -4,6 +4,7 @@
 // ChangeDisplaySettings; every way out (Escape, close, a failed start, Ctrl-C or the console
 // closing, exit, an unhandled exception or std::terminate) puts the desktop's mode back.
 #include "platform/events.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "platform/win32_desktop_fallback.h"
 #include "platform/win32_dpi.h"
@@ -41,11 +42,13 @@ void restoreDisplayMode() {
 
 BOOL WINAPI onConsoleEvent(DWORD) {
   // Ctrl-C, Ctrl-Break, the console closing, logoff or shutdown: the desktop's mode first, then
-  // a close for the frame loop (as the window's close button would), which ends the show.
+  // a close for the frame loop (as the window's close button would), which ends the show. An
+  // offline run (quit signals caught) also gets the event as its quit signal, from the handler
+  // installed before this one (platform/quit_signal.h).
   restoreDisplayMode();
   HWND target = closeTarget.load();
   if (target) PostMessageA(target, WM_CLOSE, 0, 0);
-  return target ? TRUE : FALSE;
+  return target && !quitSignalsCaught() ? TRUE : FALSE;
 }
 
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;

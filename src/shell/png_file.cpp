@@ -17,9 +17,8 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  if (core::outputKindOf(path) == core::OutputKind::Replaced) removeStaleTemporaries(path);
   core::OutputFile out(&platform::replaceFile);
-  if (!out.open(path, temporaryPathFor(path), error)) return false;
+  if (!openOutputFile(out, path, error)) return false;
   if (!png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr)) {
     if (error) *error = "cannot write '" + path + "': " + image.message;
     return false;

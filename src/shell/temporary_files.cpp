@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/process.h"
+#include "platform/standard_output.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,11 +37,6 @@ void removeIfStale(const fs::directory_entry& entry, int pid) {
   std::error_code ec;
   if (stale(pid) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
 }
-
-std::string temporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
-}
 }  // namespace
 
 std::string temporaryPathFor(const std::string& path) { return path + ".part" + std::to_string(platform::processId()); }
@@ -66,7 +62,9 @@ void removeStaleTemporaries(const std::string& path) {
     if (!pid) pid = processIdIn(file, "." + stem + ".part", ext);
     removeIfStale(entry, pid);
   }
-  for (const fs::directory_entry& entry : fs::directory_iterator(temporaryFolder(), ec)) {
+  const std::string folder = platform::temporaryFolder();
+  if (folder.empty()) return;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     const std::string file = entry.path().filename().string();
     for (const char* kind : {"soundtrack", "ffmpeg"}) {
       // "vextal-KIND-PID-" + six characters + the extension
@@ -79,4 +77,18 @@ void removeStaleTemporaries(const std::string& path) {
       removeIfStale(entry, processIdIn(file.substr(0, dash + 1), prefix, "-"));
     }
   }
+}
+
+bool openOutputFile(core::OutputFile& out, const std::string& path, std::string* error) {
+  switch (core::outputKindOf(path)) {
+    case core::OutputKind::Replaced:
+      removeStaleTemporaries(path);
+      break;
+    case core::OutputKind::StandardOutput:
+      platform::useBinaryStandardOutput();
+      break;
+    case core::OutputKind::InPlace:
+      break;
+  }
+  return out.open(path, temporaryPathFor(path), error);
 }

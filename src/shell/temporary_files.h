@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "core/output_file.h"
+
 // "NAME.partPID" beside `path`.
 std::string temporaryPathFor(const std::string& path);
 // ".STEM.partPID.EXT" beside `path`: hidden, with the extension kept (ffmpeg picks the container
@@ -18,3 +20,8 @@ std::string temporaryStem(const std::string& what);
 // in the temporary folder the soundtracks and ffmpeg logs whose process has gone. Files of runs
 // still alive, and anything not named as ours, are left alone.
 void removeStaleTemporaries(const std::string& path);
+// Opens `out` on the output `path` as every file writer of the show does: a regular file (or a
+// new name) is written as temporaryPathFor(path) once the stale temporaries of `path` are gone;
+// "-" switches standard output to bytes; a device or FIFO is written in place. False with
+// *error as core::OutputFile::open gives it.
+bool openOutputFile(core::OutputFile& out, const std::string& path, std::string* error);

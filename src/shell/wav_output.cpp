@@ -12,8 +12,7 @@ bool WavOutput::fail(std::string* error, const std::string& why) {
 
 bool WavOutput::open(const std::string& path, std::uint64_t frames, std::string* error) {
   path_ = path;
-  if (core::outputKindOf(path) == core::OutputKind::Replaced) removeStaleTemporaries(path);
-  if (!file_.open(path, temporaryPathFor(path), error)) return false;
+  if (!openOutputFile(file_, path, error)) return false;
   std::string why;
   if (!wav_.open(file_.stream(), int(kMusicSampleRate), 2, frames, &why)) return fail(error, why);
   return true;
