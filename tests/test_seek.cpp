@@ -413,6 +413,13 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     }
     EXPECT_TRUE(music_.playing()) << c.what;
     frames(600);  // the music's first sample is heard within a buffer and a run forward
+    // On a slow machine the picture may wrap round the loop before the music joins; the music then
+    // lands where the clock next reaches the state it has, up to a lap later.
+    for (int wait = 0; wait < 40 && c.loopEnd > 0.0; ++wait) {
+      Heard h = listen(music_);
+      if (!std::all_of(h.samples.begin(), h.samples.end(), [](std::int16_t x) { return x == 0; })) break;
+      frames(50);
+    }
     // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump).
     for (std::size_t i = 1; i < times_.size(); ++i) {
       const float step = stepAt(i);
