@@ -376,8 +376,9 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
       {"a start at 30 s", 30.0, 0.0, 0.0, true, false},
       {"a loop of 1.5 s", 10.0, 10.0, 11.5, false, false},
       {"a loop of 0.08 s", 10.0, 10.0, 10.08, false, false},
-      {"a loop of 1.5 s at 40 s, its head from the start", 40.0, 40.0, 41.5, true, true},
-      {"a start at 51 s in a loop from 50 s, the head kept on the way", 51.0, 50.0, 51.6, true, true},
+      {"a loop of 3 s at 40 s, its head from the start", 40.0, 40.0, 43.0, true, true},
+      // (Loops long enough that a slow machine's music joins before the picture first wraps.)
+      {"a start at 51 s in a loop from 50 s, the head kept on the way", 51.0, 50.0, 53.0, true, true},
   };
   for (const Case& c : cases) {
     music_.setLoop(c.loopStart, c.loopEnd, c.headFromStart ? c.start : -1.0);
@@ -413,12 +414,17 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     }
     EXPECT_TRUE(music_.playing()) << c.what;
     frames(600);  // the music's first sample is heard within a buffer and a run forward
-    // On a slow machine the picture may wrap round the loop before the music joins; the music then
-    // lands where the clock next reaches the state it has, up to a lap later.
-    for (int wait = 0; wait < 40 && c.loopEnd > 0.0; ++wait) {
-      Heard h = listen(music_);
-      if (!std::all_of(h.samples.begin(), h.samples.end(), [](std::int16_t x) { return x == 0; })) break;
-      frames(50);
+    if (c.headFromStart) {
+      // The head is what the music wraps to: look once the clock has come round the loop.
+      const std::size_t joined = times_.size();
+      auto wrapped = [&] {
+        for (std::size_t i = joined; i < times_.size(); ++i)
+          if (times_[i] < times_[i - 1]) return true;
+        return false;
+      };
+      for (int wait = 0; wait < 100 && !wrapped(); ++wait) frames(50);
+      ASSERT_TRUE(wrapped()) << c.what << ": the clock never came round the loop";
+      frames(100);
     }
     // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump).
     for (std::size_t i = 1; i < times_.size(); ++i) {
