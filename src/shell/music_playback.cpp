@@ -276,39 +276,16 @@ void MusicPlayback::setLoop(double startSeconds, double endSeconds, double playF
   loopHeadFromStart_ = fromStart;
 }
 
-// The start job's state, at the loop's start, becomes the loop's head (a copy: the state itself
-// renders on).
-void MusicPlayback::installLoopHead(const SongState& state) {
-  auto head = std::make_unique<SongState>(state);
-  head->player.ready.store(1);
-  lockAudio();
-  loopHead_ = std::move(head);
-  unlockAudio();
-  loopHeadFromStart_ = false;
-}
-
-// Before the music plays from anything but a join: a loop whose head was to come from the start
-// job gets it now, from the job's state (`prepared`, or the job itself) or worked out here.
-void MusicPlayback::ensureLoopHead(std::unique_ptr<SongState>* prepared) {
+// Before the music plays: a loop whose head was to come from the start job takes the copy the
+// job kept as it passed the loop's start (the job must be done), else one worked out here.
+void MusicPlayback::ensureLoopHead() {
   if (!loopHeadFromStart_) return;
-  std::unique_ptr<SongState> fromJob;
-  if (!prepared && startJob_.valid()) {
-    fromJob = startJob_.get();  // the job reads the head: it must be done first
-    prepared = &fromJob;
-  }
-  if (prepared && *prepared && (*prepared)->frame == loopStart_) {
-    installLoopHead(**prepared);
-    return;
-  }
-  if (!startJob_.valid() && startJobHead_) {
-    installLoopHead(*startJobHead_);
-    startJobHead_.reset();
-    return;
-  }
+  if (startJob_.valid()) startJob_.get();
   loopHeadFromStart_ = false;
-  if (loopEnd_ == 0) return;
-  std::uint64_t start = loopStart_;
-  std::unique_ptr<SongState> head = stateAt(start);
+  std::unique_ptr<SongState> head = std::move(startJobHead_);
+  if (!head && loopEnd_ > 0) head = stateAt(loopStart_);
+  if (!head) return;
+  head->player.ready.store(1);
   lockAudio();
   loopHead_ = std::move(head);
   unlockAudio();
@@ -320,12 +297,13 @@ void MusicPlayback::prepareStart(double startSeconds) {
   std::uint64_t frame = startJobFrame_;
   stopJob_.store(false);
   startJobHead_.reset();
-  // A start inside a loop whose head is still to be worked out passes the head on its way.
-  const std::uint64_t keep = loopHeadFromStart_ && loopStart_ < frame ? loopStart_ : 0;
-  startJob_ = std::async(std::launch::async, [this, frame, keep] {
-    if (keep == 0) return runForward(nullptr, frame);
-    std::unique_ptr<SongState> state = runForward(nullptr, keep);
-    if (state->frame == keep) startJobHead_ = std::make_unique<SongState>(*state);
+  // A start in a loop whose head is still to be worked out keeps a copy as it passes the head.
+  const bool keepHead = loopHeadFromStart_ && loopStart_ <= frame;
+  const std::uint64_t head = loopStart_;
+  startJob_ = std::async(std::launch::async, [this, frame, keepHead, head] {
+    if (!keepHead) return runForward(nullptr, frame);
+    std::unique_ptr<SongState> state = runForward(nullptr, head);
+    if (state->frame == head) startJobHead_ = std::make_unique<SongState>(*state);
     return runForward(std::move(state), frame);
   });
 }
@@ -372,7 +350,7 @@ bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
   if (startJob_.valid()) {
     if (startJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     state = startJob_.get();
-    if (loopHeadFromStart_) ensureLoopHead(&state);
+    ensureLoopHead();
   }
   // The clock now, and the song frame it reads when what is rendered next is heard.
   std::uint64_t now = platform::performanceCounter();
@@ -437,16 +415,15 @@ void MusicPlayback::restart(double startSeconds) {
   if (startJob_.valid()) prepared = startJob_.get();
   if (!parsed_ || !streamOpen_) return;
   std::uint64_t frame = framesOf(startSeconds);
-  if (prepared && startJobFrame_ != frame) prepared.reset();
-  ensureLoopHead(&prepared);
-  std::unique_ptr<SongState> state = prepared ? std::move(prepared) : stateAt(frame);
+  ensureLoopHead();
+  std::unique_ptr<SongState> state = prepared && startJobFrame_ == frame ? std::move(prepared) : stateAt(frame);
   playFrom(*state, frame);
 }
 
 void MusicPlayback::resume(double clockSeconds) {
   cancelJoin();
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
-  ensureLoopHead(nullptr);
+  ensureLoopHead();
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
   // The queued silence is replaced from a moment on: the song starts where the clock will be by

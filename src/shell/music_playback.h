@@ -135,8 +135,7 @@ class MusicPlayback : public MusicClockLink {
   void takeState(const SongState& state);
   void playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued = false);
   void cancelJoin();
-  void installLoopHead(const SongState& state);
-  void ensureLoopHead(std::unique_ptr<SongState>* prepared);
+  void ensureLoopHead();
   std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
   void startPass();
