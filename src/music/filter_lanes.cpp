@@ -291,6 +291,9 @@ void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, in
   }
 }
 
+namespace {
+// Two sets of eight filters (any modes) in one loop, so that their chains overlap; each set as
+// processFilterLanes runs it (a set may run a kernel none of its lanes takes).
 void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
                              const float* inB, float* outB, int n) {
   int ka = 0, kb = 0;
@@ -310,6 +313,7 @@ void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* 
   processFilterLanes(fa, inA, outA, n);
   processFilterLanes(fb, inB, outB, n);
 }
+}  // namespace
 
 void processFilterLaneSets(Filter* const* const f[], const float* const in[], float* const out[], int count, int n) {
   if (count == 4 && sameKernelSets<4>(f, in, out, n)) return;

@@ -17,10 +17,6 @@ void processFilterLanes(Filter* const f[kLanes], const float* in, float* out, in
 // runs it. Returns false, doing nothing, when a lane of any set has a mode of the other kind.
 bool processLadderAndSvfLanes(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const* const fb[],
                               const float* const inB[], float* const outB[], int countB, int n);
-// Two sets of eight filters (any modes) in one loop, so that their chains overlap; each set as
-// processFilterLanes runs it (a set may run a kernel none of its lanes takes).
-void processFilterLanesTwice(Filter* const fa[kLanes], const float* inA, float* outA, Filter* const fb[kLanes],
-                             const float* inB, float* outB, int n);
 // Up to four sets of eight filters (f[k], in[k], out[k]) in one loop when they run the same
 // kernels, otherwise two at a time; each set as processFilterLanes runs it.
 void processFilterLaneSets(Filter* const* const f[], const float* const in[], float* const out[], int count, int n);
