@@ -309,13 +309,14 @@ std::int64_t heardFrame(Reference& reference, const Heard& heard) {
 
 class LivePlayback : public ::testing::Test {
  protected:
-  void open(const std::string& songFile = "") {
+  void open(const std::string& songFile = "", bool feeder = true) {
     if (!songFile.empty()) {
       std::string error;
       ASSERT_TRUE(music_.selectSongFile(songFile, &error)) << error;
     }
     AudioOpenConfig config;
     config.device.kind = platform::AudioDeviceKind::StandIn;
+    config.startFeeder = feeder;
     std::string note;
     ASSERT_TRUE(music_.start(true, config, &note)) << note;
     music_.snapshots().stopPass();  // the seeks here run forward from the start: less load
@@ -426,11 +427,16 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
       ASSERT_TRUE(wrapped()) << c.what << ": the clock never came round the loop";
       frames(100);
     }
-    // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump).
+    // The clock moves as the counter does (a slow frame, as under a sanitizer, is no jump). A
+    // feeder starved for a while leaves the stream's position standing, and the clock catches
+    // up by what it lost once the feeder runs: only a step beyond that is a jump.
+    double lost = 0.0;
     for (std::size_t i = 1; i < times_.size(); ++i) {
       const float step = stepAt(i);
+      const double wall = wall_[i] - wall_[i - 1];
       EXPECT_GE(step, -0.0005f) << c.what << ": frame " << i << " goes back";
-      EXPECT_LT(step - float(wall_[i] - wall_[i - 1]), 0.03f) << c.what << ": frame " << i << " jumps";
+      EXPECT_LT(step - wall, lost + 0.03) << c.what << ": frame " << i << " jumps";
+      lost = std::max(0.0, lost + wall - step);
     }
     for (int i = 0; i < 4; ++i) {
       double clock;
@@ -490,6 +496,64 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
     ASSERT_GE(heard, 0) << "the heard audio is not the song near the clock " << clock;
     EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << "look " << i;
     frames(150);
+  }
+}
+
+// A feeder starved for a while (a machine far too busy) leaves the stream's position standing
+// where it last saw the device. Music joined then would land off the picture by what the position
+// lags, and the clock would jump once the feeder ran again: the music joins once the feeder has
+// caught up, where the clock is. Starved for more than a lap of the ring, the stream's position
+// stays a lap behind the device's for good: the music still joins.
+TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
+  open("", false);
+  SongImage image = embeddedImage();
+  Reference reference{&image, {}};
+  // One frame about every 10 ms; the feeder runs in it unless starved; the music joins (or not)
+  // where the show's loop would join it.
+  auto frame = [&](bool feed, bool join) {
+    if (feed) runFeederCycle();
+    root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+    if (join && music_.joining()) music_.joinClock(double(root_->time), root_->lastCounter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  struct Case {
+    const char* what;
+    double start;
+    int starved;  // frames before the join is tried, and while it is
+    bool lapLost;
+  };
+  const Case cases[] = {
+      {"starved for a part of the ring", 0.5, 12, false},
+      {"starved for more than a lap", 2.0, 45, true},
+  };
+  for (const Case& c : cases) {
+    root_->time = float(c.start);
+    root_->paused = false;
+    const std::uint64_t began = platform::performanceCounter();
+    root_->lastCounter = began;
+    music_.joinAt(c.start);
+    for (int i = 0; i < 30; ++i) frame(true, false);  // the start job is done meanwhile
+    for (int i = 0; i < c.starved; ++i) frame(false, false);
+    for (int i = 0; i < 10; ++i) {
+      frame(false, true);
+      if (!c.lapLost) {
+        EXPECT_TRUE(music_.joining()) << c.what << ": joined while the position stood, " << i;
+      }
+    }
+    for (int i = 0; i < 100 && music_.joining(); ++i) frame(true, true);
+    ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
+    for (int i = 0; i < 40; ++i) frame(true, true);
+    // The picture ran on the counter until the join and on the music since: the two agree.
+    const double counterTime =
+        c.start + double(platform::performanceCounter() - began) / double(platform::performanceFrequency());
+    root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+    EXPECT_NEAR(root_->time, counterTime, 0.03) << c.what;
+    double clock;
+    std::int64_t heard;
+    look(reference, &clock, &heard);
+    ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
+    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what;
+    music_.pause();
   }
 }
 

@@ -122,9 +122,15 @@ std::uint32_t deviceHeardPosition() { return std::uint32_t(platform::audioPlayed
 std::uint32_t renderPosition() { return stream.totalBytes + kStreamBufferBytes; }
 
 namespace {
-// The stream offset of the device's first untaken byte plus `leadBytes`, in whole units.
+// The stream offset of the device's first untaken byte plus `leadBytes`, in whole units. It is
+// counted from the ring's write position, as the play position is: a feeder starved for more
+// than a lap of the ring leaves the stream's count a lap behind the device's for good.
 std::uint32_t untakenPosition(std::uint32_t leadBytes) {
-  std::uint32_t at = std::uint32_t(platform::audioUntakenBytes()) - kStreamBufferBytes + leadBytes;
+  std::uint64_t played = platform::audioPlayedBytes();
+  std::uint64_t untaken = platform::audioUntakenBytes();
+  std::uint32_t cursor = std::uint32_t(played) & kRingMask;
+  std::uint32_t at = stream.totalBytes + ((cursor - stream.writePos) & kRingMask) +
+                     std::uint32_t(std::max(untaken, played) - played) + leadBytes;
   return (at + kUnitBytes - 1) & ~(kUnitBytes - 1);
 }
 }  // namespace

@@ -40,6 +40,8 @@ namespace {
 // How far past what the device has taken a pause, resume or join replaces the queued audio: the
 // time that rendering the replacement takes (46 ms).
 constexpr std::uint32_t kReplaceLead = 8192;
+// How far the stream's position may lag the device's before it counts as stale: 20 ms.
+constexpr std::uint32_t kStaleStreamPosition = 3528;
 }  // namespace
 
 std::uint64_t showSongFrames() { return std::uint64_t(std::ceil(double(kShowEnd) * kMusicSampleRate)); }
@@ -346,6 +348,12 @@ void MusicPlayback::joinAt(double startSeconds) {
 
 bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
   if (!joinWanted_) return playing();
+  // A feeder far behind (a starved machine) leaves the stream's position where it last saw the
+  // device, and the clock catches up once the feeder runs: music joined now would land off the
+  // picture by that much. It joins once the position is the device's again (in the ring: a feeder
+  // starved for more than a lap of it leaves the position a lap behind for good).
+  const std::uint32_t position = ::playPosition();
+  if (((deviceHeardPosition() - position) & (kStreamBufferBytes - 1)) > kStaleStreamPosition) return false;
   std::unique_ptr<SongState> state;
   if (startJob_.valid()) {
     if (startJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
