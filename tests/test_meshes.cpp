@@ -14,6 +14,7 @@
 #include "render/mesh_node.h"
 #include "render/polyhedra.h"
 #include "render/shared_resources.h"
+#include "render/texture.h"
 #include "render/view_cull.h"
 #include "scene/app_context.h"
 #include "support/gl_test.h"
@@ -399,6 +400,54 @@ TEST_F(MeshDrawTest, AMeshWithoutBuffersIsSkippedAndDrawsOnceUploaded) {
   EXPECT_EQ(testgl::pixel(after, testgl::width() / 2, testgl::height() / 2).r, 255);
   destroyMesh(*bare);
   core::heapDelete(bare);
+}
+
+// A fill of alpha 1 blended source-over covers what is under it, and is drawn so; a fill that a
+// translucent colour or texture makes see-through still shows the background; blending is left
+// as it was.
+TEST_F(MeshDrawTest, OnlyAnOpaqueFillCoversTheBackground) {
+  struct HalfClearWhite : Texture {
+    using Texture::Texture;
+    void generate() override {
+      pixels = core::heapArray<std::uint8_t>(std::size_t(width) * height * 4);
+      for (int i = 0; i < width * height; ++i) {
+        pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = 255;
+        pixels[4 * i + 3] = 128;
+      }
+    }
+  };
+  HalfClearWhite halfClear(16, 16);
+  uploadTexture(halfClear);
+  EXPECT_FALSE(halfClear.opaque);
+  ASSERT_TRUE(app().patterns && app().patterns[0]);
+  EXPECT_TRUE(app().patterns[0]->opaque);
+  const ColourRecord solidFill{0.8f, 0.2f, 0.4f, 1.0f, 1.0f}, halfFill{0.8f, 0.2f, 0.4f, 0.5f, 1.0f};
+  struct Case {
+    const char* what;
+    const ColourRecord* fill;
+    Texture* texture;
+    int red, blue;  // the centre pixel over a blue background
+  };
+  const Case cases[] = {
+      {"opaque, untextured", &solidFill, nullptr, 204, 102},
+      {"half alpha", &halfFill, nullptr, 102, 178},
+      {"opaque colour, half-clear texture", &solidFill, &halfClear, 102, 178},
+  };
+  const float big[3] = {2, 2, 2};
+  for (const Case& c : cases) {
+    MeshNode node(ico, true, false, c.texture, false, 1, up, big, c.fill, nullptr);
+    testgl::beginFrame(0, 0, 1);
+    glEnable(GL_BLEND);
+    node.render(1.0f);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << c.what;
+    auto picture = testgl::readPixels();
+    testgl::endFrame();
+    glDisable(GL_BLEND);
+    const testgl::Rgb centre = testgl::pixel(picture, testgl::width() / 2, testgl::height() / 2);
+    EXPECT_NEAR(centre.r, c.red, 2) << c.what;
+    EXPECT_NEAR(centre.b, c.blue, 2) << c.what;
+  }
+  releaseTexture(halfClear);
 }
 
 TEST_F(MeshDrawTest, FilledWiredAndSlicedLooks) {

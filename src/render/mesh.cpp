@@ -138,12 +138,17 @@ WirePen wirePenAt(int cornerCount, float progress) {
 }
 
 namespace {
-void fillPass(const Mesh& mesh, const ColourRecord& fill) {
+void fillPass(const Mesh& mesh, const ColourRecord& fill, bool opaqueTexels) {
   glColor4fv(fill.rgba());
   glMaterialfv(GL_FRONT, GL_DIFFUSE, fill.rgba());
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1, 1);
+  // An opaque fill blended source-over is its own colour: the renderer need not read what is
+  // under it (the same pixels, less work).
+  const bool opaque = opaqueTexels && fill.rgba()[3] == 1.0f && glIsEnabled(GL_BLEND);
+  if (opaque) glDisable(GL_BLEND);
   glDrawElements(GL_TRIANGLES, 3 * mesh.triangleCount, GL_UNSIGNED_INT, nullptr);
+  if (opaque) glEnable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -178,11 +183,12 @@ void wirePass(const Mesh& mesh, const ColourRecord& wire, float progress) {
 }
 }  // namespace
 
-void drawMesh(const Mesh& mesh, const ColourRecord* fillColour, const ColourRecord* wireColour, float progress) {
+void drawMesh(const Mesh& mesh, const ColourRecord* fillColour, const ColourRecord* wireColour, float progress,
+              bool opaqueTexels) {
   if (!fillColour && !wireColour) return;
   if (!mesh.positionBuffer || !mesh.indexBuffer) return;  // a failed buffer: nothing to draw from
   bindMesh(mesh);
-  if (fillColour) fillPass(mesh, *fillColour);
+  if (fillColour) fillPass(mesh, *fillColour, opaqueTexels);
   if (wireColour) wirePass(mesh, *wireColour, progress < 0.0f ? 0.0f : progress);
   unbindMesh();
 }

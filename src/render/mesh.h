@@ -38,7 +38,10 @@ void bindMesh(const Mesh& mesh);
 void unbindMesh();
 // Fill pass when fillColour is given, wire pass when wireColour is given (progress below 0
 // counts as 0). Nothing when both are absent or the mesh has no position or index buffer.
-void drawMesh(const Mesh& mesh, const ColourRecord* fillColour, const ColourRecord* wireColour, float progress);
+// `opaqueTexels`: whatever textures the fill (no program is bound, texels all of alpha 1), so
+// that a fill of alpha 1 covers what is under it. It is blended source-over as before.
+void drawMesh(const Mesh& mesh, const ColourRecord* fillColour, const ColourRecord* wireColour, float progress,
+              bool opaqueTexels = false);
 
 // The wire pen at `progress`: the strip passes through the first stripCorners corners, and the
 // pen runs from corner penFrom a fraction penFraction of the way to corner penTo.

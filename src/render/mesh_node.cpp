@@ -82,9 +82,11 @@ void MeshNode::render(float time) {
     // A wire's smoothed line reaches half its width and a pixel beyond its centre.
     reportContentBox(low, high, wireEnabled && wireColour ? mesh->lineWidth : 0.0f);
   }
+  // Only the texture bound here, with no program, may colour the fill.
+  const bool opaqueTexels = !program && (textured ? texture->opaque : glIsEnabled(GL_TEXTURE_2D) == GL_FALSE);
   if (mesh)
     drawMesh(*mesh, fillEnabled ? fillColour : nullptr, wireEnabled ? wireColour : nullptr,
-             progressEnabled ? progress : 1.0f);
+             progressEnabled ? progress : 1.0f, opaqueTexels);
   if (textured) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);

@@ -32,6 +32,9 @@ void uploadTexture(Texture& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   texture.generate();
   if (!texture.pixels) return;
+  texture.opaque = true;
+  for (std::size_t i = 0; i < std::size_t(texture.width) * texture.height && texture.opaque; ++i)
+    texture.opaque = texture.pixels[4 * i + 3] == 255;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gluBuild2DMipmaps(GL_TEXTURE_2D, 4, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,

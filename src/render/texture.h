@@ -15,6 +15,7 @@ struct Texture {
 
   std::uint8_t* pixels = nullptr;  // width * height * 4 bytes RGBA, row 0 (bottom) first; owned
   GLuint glName = 0;               // 0 until uploaded
+  bool opaque = false;             // every texel of alpha 255 (known once uploaded)
   int width;
   int height;
 };
