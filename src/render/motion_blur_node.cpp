@@ -110,7 +110,11 @@ void MotionBlurNode::render(float time) {
       bindFour(firstAttachment);
       pushOrtho2D(1, 1);
       beginTarget(*blurTarget, firstAttachment + 4 + g);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      // The average's square lies in front of a cleared depth: it is drawn without the depth
+      // test, which leaves the depth alone (the next sub-frame clears it).
+      const bool depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+      if (depthTest) glDisable(GL_DEPTH_TEST);
+      glClear(GL_COLOR_BUFFER_BIT);
       if (!known) {
         drawSquare(1);
       } else if (!group.empty()) {
@@ -118,6 +122,7 @@ void MotionBlurNode::render(float time) {
         drawSquare(1);
         glDisable(GL_SCISSOR_TEST);
       }
+      if (depthTest) glEnable(GL_DEPTH_TEST);
       popOrtho2D();
       glext::glUseProgramObjectARB(0);
       // The next group draws into these textures again: nothing may stay bound or enabled.
