@@ -13,6 +13,7 @@
 
 #include "core/output_file.h"
 #include "music/song_image.h"
+#include "platform/process.h"
 #include "platform/standard_output.h"
 #include "song_source.h"
 
@@ -58,7 +59,7 @@ bool stdoutWritten() {
 bool writeFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string* error) {
   std::vector<std::unique_ptr<core::OutputFile>> outs;
   for (const auto& [path, bytes] : files) {
-    outs.push_back(std::make_unique<core::OutputFile>());
+    outs.push_back(std::make_unique<core::OutputFile>(&platform::replaceFile));  // replaces on Windows too
     if (core::outputKindOf(path) == core::OutputKind::StandardOutput) platform::useBinaryStandardOutput();
     if (!outs.back()->open(path, path + ".tmp", error) || !outs.back()->write(bytes.data(), bytes.size(), error))
       return false;

@@ -212,12 +212,6 @@ bool makeTemporaryFile(const std::string& stem, const std::string& extension, st
   return true;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  if (error) *error = std::strerror(errno);
-  return false;
-}
-
 std::string executablePath() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

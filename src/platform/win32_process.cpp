@@ -340,12 +340,6 @@ bool makeTemporaryFile(const std::string& stem, const std::string& extension, st
   return false;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
-  if (error) *error = "MoveFileEx failed (error " + std::to_string(GetLastError()) + ")";
-  return false;
-}
-
 std::string executablePath() {
   char path[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
