@@ -36,48 +36,54 @@ std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
 }
 }  // namespace
 
-
-bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
-                        ChildProcess* child, std::string* error) {
+namespace {
+// Starts argv[0] (looked up in PATH) with the environment `env` and one end of a new pipe as its
+// standard input (`childFd` 0) or output (1); with a `logPath`, its output and errors go to that
+// file. The parent's end of the pipe in *parentFd.
+bool spawnOverPipe(const std::vector<std::string>& argv, int childFd, const std::string& logPath, char* const* env,
+                   pid_t* pid, int* parentFd, std::string* error) {
   if (argv.empty()) return false;
   int fds[2];
   if (!makePipe(fds, error)) return false;
+  const int childEnd = childFd == 0 ? fds[0] : fds[1], parentEnd = childFd == 0 ? fds[1] : fds[0];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, childFd);
   if (!logPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   std::vector<char*> args = argumentPointers(argv);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(pid, args[0], &actions, nullptr, args.data(), env);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[0]);
+  close(childEnd);
   if (rc != 0) {
-    close(fds[1]);
+    close(parentEnd);
     if (error)
       *error = rc == ENOENT ? "cannot find the program '" + argv[0] + "' (is it installed?)"
                             : "cannot start '" + argv[0] + "': " + std::strerror(rc);
     return false;
   }
   signal(SIGPIPE, SIG_IGN);
+  *parentFd = parentEnd;
+  return true;
+}
+}  // namespace
+
+bool spawnWithInputPipe(const std::vector<std::string>& argv, const std::string& logPath,
+                        ChildProcess* child, std::string* error) {
+  pid_t pid = -1;
+  int fd = -1;
+  if (!spawnOverPipe(argv, 0, logPath, environ, &pid, &fd, error)) return false;
   // Non-blocking, so that a child that stops reading cannot hold a write past a quit.
-  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   child->pid = pid;
-  child->stdinFd = fds[1];
+  child->stdinFd = fd;
   return true;
 }
 
 bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                          ChildProcess* child, std::string* error) {
-  if (argv.empty()) return false;
-  int fds[2];
-  if (!makePipe(fds, error)) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> args = argumentPointers(argv);
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -90,17 +96,10 @@ bool spawnWithOutputPipe(const std::vector<std::string>& argv, const std::vector
   for (const std::string& extra : extraEnvironment) env.push_back(const_cast<char*>(extra.c_str()));
   env.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    if (error) *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
-    return false;
-  }
-  signal(SIGPIPE, SIG_IGN);
+  int fd = -1;
+  if (!spawnOverPipe(argv, 1, "", env.data(), &pid, &fd, error)) return false;
   child->pid = pid;
-  child->stdoutFd = fds[0];
+  child->stdoutFd = fd;
   return true;
 }
 
