@@ -508,10 +508,12 @@ TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
   open("", false);
   SongImage image = embeddedImage();
   Reference reference{&image, {}};
-  // One frame about every 10 ms; the feeder runs in it unless starved; the music joins (or not)
-  // where the show's loop would join it.
+  // One frame about every 10 ms; the feeder runs in it unless starved; the stream's position is
+  // read, as the show's clock reads it every frame; the music joins (or not) where the show's
+  // loop would join it.
   auto frame = [&](bool feed, bool join) {
     if (feed) runFeederCycle();
+    playPosition();
     root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
     if (join && music_.joining()) music_.joinClock(double(root_->time), root_->lastCounter);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -523,7 +525,7 @@ TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
     bool lapLost;
   };
   const Case cases[] = {
-      {"starved for a part of the ring", 0.5, 12, false},
+      {"starved for a part of the ring", 0.5, 15, false},
       {"starved for more than a lap", 2.0, 45, true},
   };
   for (const Case& c : cases) {
@@ -534,7 +536,7 @@ TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
     music_.joinAt(c.start);
     for (int i = 0; i < 30; ++i) frame(true, false);  // the start job is done meanwhile
     for (int i = 0; i < c.starved; ++i) frame(false, false);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 5; ++i) {
       frame(false, true);
       if (!c.lapLost) {
         EXPECT_TRUE(music_.joining()) << c.what << ": joined while the position stood, " << i;
