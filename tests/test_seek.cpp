@@ -463,7 +463,7 @@ TEST_F(LivePlayback, PauseScrubAndResumePutTheMusicAtTheClock) {
   open();
   SongImage image = embeddedImage();
   Reference reference{&image, {}};
-  music_.restart(8.0);
+  music_.restart(1.0);  // near the song's first snapshot: the resume works its state out at once
   frames(700);
   input_.keyPressed[platform::keys::Space] = 1;  // pause
   frames(100);
@@ -556,6 +556,51 @@ TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
     ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
     EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what;
     music_.pause();
+  }
+}
+
+// A resume pressed while a first-time start is still on its way (its song state not worked out
+// yet) waits for nothing: the picture runs on from the resumed time and the music joins it at the
+// clock, whether the pause moved the clock on or back before where the start was going.
+TEST_F(LivePlayback, AResumeWhileAStartIsOnItsWayJoinsTheClock) {
+  open();
+  SongImage image = embeddedImage();
+  Reference reference{&image, {}};
+  struct Case {
+    const char* what;
+    double start, scrub;
+  };
+  const Case cases[] = {
+      {"scrubbed on", 40.0, 2.0},
+      {"scrubbed back before the start", 40.0, -25.0},
+  };
+  for (const Case& c : cases) {
+    root_->time = float(c.start);
+    root_->paused = false;
+    root_->lastCounter = platform::performanceCounter();
+    music_.joinAt(c.start);
+    frames(30);  // the start's job runs through 40 s of song meanwhile
+    input_.keyPressed[platform::keys::Space] = 1;  // pause
+    frames(30);
+    ASSERT_TRUE(root_->paused) << c.what;
+    root_->time += float(c.scrub);  // as the wheel moves it while paused
+    const float resumedAt = root_->time;
+    input_.keyPressed[platform::keys::Space] = 1;  // resume
+    inputStep(input_, *root_, &music_, platform::performanceCounter());
+    root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
+    EXPECT_FALSE(root_->paused) << c.what;
+    EXPECT_TRUE(music_.joining()) << c.what << ": the resume worked the state out before it returned";
+    EXPECT_NEAR(root_->time, resumedAt, 0.1f) << c.what;
+    for (int i = 0; i < 1000 && music_.joining(); ++i) frames(30);
+    ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
+    frames(600);
+    double clock;
+    std::int64_t heard;
+    look(reference, &clock, &heard);
+    ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
+    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what;
+    music_.pause();
+    frames(150);
   }
 }
 

@@ -40,6 +40,9 @@ namespace {
 // How far past what the device has taken a pause, resume or join replaces the queued audio: the
 // time that rendering the replacement takes (46 ms).
 constexpr std::uint32_t kReplaceLead = 8192;
+// A resume works the song's state out at once when that takes less than this (seconds); else
+// the music joins the clock as a start does.
+constexpr double kResumeAtOnce = 0.25;
 // How far the stream's position may lag the device's before it counts as stale: 20 ms.
 constexpr std::uint32_t kStaleStreamPosition = 3528;
 }  // namespace
@@ -329,8 +332,9 @@ std::unique_ptr<SongState> MusicPlayback::runForward(std::unique_ptr<SongState> 
   }
   auto began = std::chrono::steady_clock::now();
   std::uint64_t forward = frame - state->frame;
+  // In tenths of a second of song, so that a stop is heeded soon.
   while (state->frame < frame && !stopJob_.load())
-    snapshots_.advance(*state, std::min<std::uint64_t>(frame - state->frame, kMusicSampleRate), nullptr, false);
+    snapshots_.advance(*state, std::min<std::uint64_t>(frame - state->frame, kMusicSampleRate / 10), nullptr, false);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   if (forward >= kMusicSampleRate / 2 && took > 0.0) forwardSpeed_.store(double(forward) / took);
   state->player.ready.store(1);
@@ -339,11 +343,24 @@ std::unique_ptr<SongState> MusicPlayback::runForward(std::unique_ptr<SongState> 
 
 void MusicPlayback::joinAt(double startSeconds) {
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
-  if (!startJob_.valid() || startJobFrame_ != framesOf(startSeconds)) {
-    if (startJob_.valid()) startJob_.get();
-    prepareStart(startSeconds);
+  // A job on its way to this frame or an earlier one serves: the join runs its state on to the
+  // clock. One bound for a later frame is stopped where it is.
+  if (startJob_.valid() && startJobFrame_ > framesOf(startSeconds)) {
+    stopJob_.store(true);
+    startJob_.get();
   }
+  if (!startJob_.valid()) prepareStart(startSeconds);
   joinWanted_ = true;
+}
+
+bool MusicPlayback::stateAtOnce(std::uint64_t frame) {
+  if (startJob_.valid() || loopHeadFromStart_) return false;  // they would be waited for
+  if (cacheJob_.valid() && cacheJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  std::uint64_t nearest = 0;
+  for (const SongSnapshots::Entry& e : snapshots_.entries())
+    if (e.frame <= frame) nearest = e.frame;
+  if (loopHead_ && loopHead_->frame <= frame) nearest = std::max(nearest, loopHead_->frame);
+  return double(frame - nearest) / forwardSpeed_.load() < kResumeAtOnce;
 }
 
 bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
@@ -431,9 +448,15 @@ void MusicPlayback::restart(double startSeconds) {
 void MusicPlayback::resume(double clockSeconds) {
   cancelJoin();
   if (!parsed_ || !streamOpen_ || stoppedForGood_) return;
-  ensureLoopHead();
   if (loopEnd_ > 0 && (framesOf(clockSeconds) < loopStart_ || framesOf(clockSeconds) >= loopEnd_))
     clockSeconds = double(loopStart_) / kMusicSampleRate;
+  // A state that takes a while to work out (a first-time start still on its way, no snapshot near
+  // yet): the music joins the clock as a start does, while the picture runs on.
+  if (!stateAtOnce(framesOf(clockSeconds))) {
+    joinAt(clockSeconds);
+    return;
+  }
+  ensureLoopHead();
   // The queued silence is replaced from a moment on: the song starts where the clock will be by
   // the time that is heard. (Should that moment move while the state is worked out, the clock
   // moves by the change; what is heard stays at the clock.)

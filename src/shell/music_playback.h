@@ -78,7 +78,9 @@ class MusicPlayback : public MusicClockLink {
   bool joining() const { return joinWanted_; }
   // After a pause (unless stopped for good): the song position goes on from `clockSeconds` at
   // once and the music joins it where it is by the time it is heard (the queued silence replaced
-  // from about 50 ms on, where the device lets it; else a stream buffer later).
+  // from about 50 ms on, where the device lets it; else a stream buffer later). When the song's
+  // state there is not to be had at once (a first-time start still on its way, no snapshot near
+  // yet), the music joins the running clock as joinAt does.
   void resume(double clockSeconds);
   // Loops show time [startSeconds, endSeconds): the song returns to the start in the rendering,
   // sample-exact and without a gap, and the song position follows it. Call before restart, or
@@ -135,6 +137,9 @@ class MusicPlayback : public MusicClockLink {
   void takeState(const SongState& state);
   void playFrom(const SongState& state, std::uint64_t frame, bool replaceQueued = false);
   void cancelJoin();
+  // The song's state at `frame` can be worked out without waiting: no start job, loop head or
+  // cache load to wait for, and a snapshot (or the loop's head) near enough before it.
+  bool stateAtOnce(std::uint64_t frame);
   void ensureLoopHead();
   std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
