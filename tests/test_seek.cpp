@@ -343,6 +343,17 @@ class LivePlayback : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // Frames until the stream plays something other than silence, for at most `ms`: a join lands
+  // the music where the clock will be once its state is run forward, and under a slow machine's
+  // load (a sanitizer's, on two cores) the run can take less than was allowed for: the music is
+  // then held, silent, until the clock gets there.
+  void framesUntilHeard(int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+      Heard h = listen(music_);
+      if (!std::all_of(h.samples.begin(), h.samples.end(), [](std::int16_t x) { return x == 0; })) return;
+      frames(100);
+    }
+  }
   // The clock at the moment of looking, and the song frame heard then.
   void look(Reference& reference, double* clock, std::int64_t* heard) {
     Heard h = listen(music_);
@@ -415,6 +426,7 @@ TEST_F(LivePlayback, AColdStartRunsThePictureAtOnceAndTheMusicJoinsItAtTheClock)
     }
     EXPECT_TRUE(music_.playing()) << c.what;
     frames(600);  // the music's first sample is heard within a buffer and a run forward
+    framesUntilHeard(60000);
     if (c.headFromStart) {
       // The head is what the music wraps to: look once the clock has come round the loop.
       const std::size_t joined = times_.size();
@@ -594,6 +606,7 @@ TEST_F(LivePlayback, AResumeWhileAStartIsOnItsWayJoinsTheClock) {
     for (int i = 0; i < 1000 && music_.joining(); ++i) frames(30);
     ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
     frames(600);
+    framesUntilHeard(60000);
     double clock;
     std::int64_t heard;
     look(reference, &clock, &heard);
