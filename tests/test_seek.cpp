@@ -354,6 +354,14 @@ class LivePlayback : public ::testing::Test {
       frames(100);
     }
   }
+  // What is heard now is the song at the clock, within a feeder period.
+  void expectHeardAtClock(Reference& reference, const char* what) {
+    double clock;
+    std::int64_t heard;
+    look(reference, &clock, &heard);
+    ASSERT_GE(heard, 0) << what << ": the heard audio is not the song near the clock " << clock;
+    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << what;
+  }
   // The clock at the moment of looking, and the song frame heard then.
   void look(Reference& reference, double* clock, std::int64_t* heard) {
     Heard h = listen(music_);
@@ -562,11 +570,7 @@ TEST_F(LivePlayback, TheMusicJoinsAStarvedFeederOnlyOnceItHasCaughtUp) {
         c.start + double(platform::performanceCounter() - began) / double(platform::performanceFrequency());
     root_->updateClock(platform::performanceCounter(), platform::performanceFrequency());
     EXPECT_NEAR(root_->time, counterTime, 0.03) << c.what;
-    double clock;
-    std::int64_t heard;
-    look(reference, &clock, &heard);
-    ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
-    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what;
+    expectHeardAtClock(reference, c.what);
     music_.pause();
   }
 }
@@ -607,11 +611,7 @@ TEST_F(LivePlayback, AResumeWhileAStartIsOnItsWayJoinsTheClock) {
     ASSERT_FALSE(music_.joining()) << c.what << ": the music never joined";
     frames(600);
     framesUntilHeard(60000);
-    double clock;
-    std::int64_t heard;
-    look(reference, &clock, &heard);
-    ASSERT_GE(heard, 0) << c.what << ": the heard audio is not the song near the clock " << clock;
-    EXPECT_NEAR(double(heard) / kRate, clock, kFeederPeriod) << c.what;
+    expectHeardAtClock(reference, c.what);
     music_.pause();
     frames(150);
   }
