@@ -117,11 +117,35 @@ std::uint32_t playPosition() {
   return result;
 }
 
+std::uint32_t playPositionLag() {
+  const std::uint32_t position = playPosition();
+  return (deviceHeardPosition() - position) & kRingMask;
+}
+
 std::uint32_t deviceHeardPosition() { return std::uint32_t(platform::audioPlayedBytes()) - kStreamBufferBytes; }
 
 std::uint32_t renderPosition() { return stream.totalBytes + kStreamBufferBytes; }
 
 namespace {
+// The callback's (or silence, with none) next `frames` frames into mixBuffer, and the tap's look.
+void renderMix(std::uint32_t frames) {
+  if (stream.callback) {
+    stream.callback(stream.context, mixBuffer, frames);
+  } else {
+    std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
+  }
+  if (stream.tap) stream.tap(stream.tapContext, mixBuffer, frames);
+}
+
+// `samples` as 16-bit bytes into the ring from `offset` on, `bytes` of them.
+void writeRing(const float* samples, std::uint32_t offset, std::uint32_t bytes) {
+  platform::AudioRegions regions = platform::lockAudioRegion(offset, bytes);
+  convertSamplesToBytes(samples, regions.first, regions.firstBytes / 2, stream.scale);
+  if (regions.second)
+    convertSamplesToBytes(samples + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);
+  platform::unlockAudioRegion(regions);
+}
+
 // The stream offset of the device's first untaken byte plus `leadBytes`, in whole units. It is
 // counted from the ring's write position, as the play position is: a feeder starved for more
 // than a lap of the ring leaves the stream's count a lap behind the device's for good.
@@ -147,13 +171,7 @@ void replaceQueuedAudio(std::uint32_t position) {
   std::uint32_t end = renderPosition();
   std::int32_t bytes = std::int32_t(end - position);
   if (!stream.open || bytes <= 0 || bytes > std::int32_t(kStreamBufferBytes)) return;
-  std::uint32_t frames = std::uint32_t(bytes) / 4;
-  if (stream.callback) {
-    stream.callback(stream.context, mixBuffer, frames);
-  } else {
-    std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
-  }
-  if (stream.tap) stream.tap(stream.tapContext, mixBuffer, frames);
+  renderMix(std::uint32_t(bytes) / 4);
   // What the device took while this rendered stays as it was.
   std::uint32_t from = position;
   std::uint32_t untaken = untakenPosition(0);
@@ -162,12 +180,7 @@ void replaceQueuedAudio(std::uint32_t position) {
   if (kept <= 0) return;
   // Offset `end` of the stream is the ring's write position.
   std::uint32_t offset = (stream.writePos - std::uint32_t(kept)) & kRingMask;
-  const float* samples = mixBuffer + (from - position) / 2;
-  platform::AudioRegions regions = platform::lockAudioRegion(offset, std::uint32_t(kept));
-  convertSamplesToBytes(samples, regions.first, regions.firstBytes / 2, stream.scale);
-  if (regions.second)
-    convertSamplesToBytes(samples + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);
-  platform::unlockAudioRegion(regions);
+  writeRing(mixBuffer + (from - position) / 2, offset, std::uint32_t(kept));
 }
 
 std::uint32_t runFeederCycle() {
@@ -183,20 +196,12 @@ std::uint32_t runFeederCycle() {
   // The device has gone past data that was never refilled: it plays a lap-old buffer.
   if (pending > kStreamBufferBytes) ++stream.stats.underruns;
   stream.totalBytes += delta;
-  platform::AudioRegions regions = platform::lockAudioRegion(stream.writePos, delta);
+  const std::uint32_t offset = stream.writePos;
   stream.writePos = pos;
   stream.writtenAbs = played & ~std::uint64_t(kUnitBytes - 1);
   std::uint32_t frames = delta / 4;
-  if (stream.callback) {
-    stream.callback(stream.context, mixBuffer, frames);
-  } else {
-    std::fill_n(mixBuffer, std::size_t(frames) * 2, 0.0f);
-  }
-  if (stream.tap) stream.tap(stream.tapContext, mixBuffer, frames);
-  convertSamplesToBytes(mixBuffer, regions.first, regions.firstBytes / 2, stream.scale);
-  if (regions.second)
-    convertSamplesToBytes(mixBuffer + regions.firstBytes / 2, regions.second, regions.secondBytes / 2, stream.scale);
-  platform::unlockAudioRegion(regions);
+  renderMix(frames);
+  writeRing(mixBuffer, offset, delta);
   ++stream.stats.cycles;
   stream.stats.framesRendered += frames;
   return frames;

@@ -53,6 +53,11 @@ std::uint32_t playPosition();
 // one buffer behind the rendering. Needs no lock (the clock's statistics read it around
 // playPosition).
 std::uint32_t deviceHeardPosition();
+// How far playPosition() lags deviceHeardPosition() now, within a lap of the ring: about 0 while
+// the feeder keeps up; once it falls a quarter buffer behind, the play position stands where it
+// last saw the device and the lag grows. (A feeder held up for more than a lap leaves the
+// position a lap behind for good: counted in the ring, that lap is no lag.)
+std::uint32_t playPositionLag();
 // Stream byte offset (same count as playPosition) of the next frame the callback will render:
 // a frame rendered now is heard when playPosition() reaches this value. Call with the lock held.
 // Within the callback it reads the offset just past the frames asked for.

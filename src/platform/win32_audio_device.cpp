@@ -219,24 +219,25 @@ void closeAudioDevice() {
 bool audioDeviceOpen() { return open; }
 bool audioDeviceIsStandIn() { return open && standIn; }
 
+namespace {
+// The stand-in plays by the clock: every byte due by now is played (and taken).
+std::uint64_t standInPlayedBytes() {
+  unsigned __int128 ticks = standInCounter() - standInStart;
+  return std::uint64_t(ticks * kAudioFrameRate / standInFrequency) * kAudioBytesPerFrame;
+}
+}  // namespace
+
 std::uint64_t audioPlayedBytes() {
   std::lock_guard<std::mutex> hold(deviceLock);
   if (!open) return 0;
-  if (standIn) {
-    unsigned __int128 ticks = standInCounter() - standInStart;
-    std::uint64_t frames = std::uint64_t(ticks * kAudioFrameRate / standInFrequency);
-    return frames * kAudioBytesPerFrame;
-  }
+  if (standIn) return standInPlayedBytes();
   return bringOnPlayed();
 }
 
 std::uint64_t audioUntakenBytes() {
   std::lock_guard<std::mutex> hold(deviceLock);
   if (!open) return 0;
-  if (standIn) {
-    unsigned __int128 ticks = standInCounter() - standInStart;
-    return std::uint64_t(ticks * kAudioFrameRate / standInFrequency) * kAudioBytesPerFrame;
-  }
+  if (standIn) return standInPlayedBytes();
   // DirectSound's write cursor: the buffer from it on has not been taken for playing.
   std::uint32_t ahead = 0;
   std::uint64_t heard = bringOnPlayed(&ahead);

@@ -321,9 +321,7 @@ std::unique_ptr<SongState> MusicPlayback::runForward(std::unique_ptr<SongState> 
   waitForCache();
   if (!state || state->frame > frame) {
     state = std::make_unique<SongState>();
-    std::uint64_t nearest = 0;
-    for (const SongSnapshots::Entry& e : snapshots_.entries())
-      if (e.frame <= frame) nearest = e.frame;
+    const std::uint64_t nearest = nearestSnapshotFrame(frame);
     if (loopHead_ && loopHead_->frame <= frame && loopHead_->frame >= nearest) {
       *state = *loopHead_;
     } else {
@@ -356,21 +354,24 @@ void MusicPlayback::joinAt(double startSeconds) {
 bool MusicPlayback::stateAtOnce(std::uint64_t frame) {
   if (startJob_.valid() || loopHeadFromStart_) return false;  // they would be waited for
   if (cacheJob_.valid() && cacheJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  std::uint64_t nearest = nearestSnapshotFrame(frame);
+  if (loopHead_ && loopHead_->frame <= frame) nearest = std::max(nearest, loopHead_->frame);
+  return double(frame - nearest) / forwardSpeed_.load() < kResumeAtOnce;
+}
+
+std::uint64_t MusicPlayback::nearestSnapshotFrame(std::uint64_t frame) const {
   std::uint64_t nearest = 0;
   for (const SongSnapshots::Entry& e : snapshots_.entries())
     if (e.frame <= frame) nearest = e.frame;
-  if (loopHead_ && loopHead_->frame <= frame) nearest = std::max(nearest, loopHead_->frame);
-  return double(frame - nearest) / forwardSpeed_.load() < kResumeAtOnce;
+  return nearest;
 }
 
 bool MusicPlayback::joinClock(double clockSeconds, std::uint64_t atCounter) {
   if (!joinWanted_) return playing();
   // A feeder far behind (a starved machine) leaves the stream's position where it last saw the
   // device, and the clock catches up once the feeder runs: music joined now would land off the
-  // picture by that much. It joins once the position is the device's again (in the ring: a feeder
-  // starved for more than a lap of it leaves the position a lap behind for good).
-  const std::uint32_t position = ::playPosition();
-  if (((deviceHeardPosition() - position) & (kStreamBufferBytes - 1)) > kStaleStreamPosition) return false;
+  // picture by that much. It joins once the position is the device's again.
+  if (playPositionLag() > kStaleStreamPosition) return false;
   std::unique_ptr<SongState> state;
   if (startJob_.valid()) {
     if (startJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;

@@ -140,6 +140,8 @@ class MusicPlayback : public MusicClockLink {
   // The song's state at `frame` can be worked out without waiting: no start job, loop head or
   // cache load to wait for, and a snapshot (or the loop's head) near enough before it.
   bool stateAtOnce(std::uint64_t frame);
+  // The frame of the last snapshot at or before `frame` (0: the song's start).
+  std::uint64_t nearestSnapshotFrame(std::uint64_t frame) const;
   void ensureLoopHead();
   std::unique_ptr<SongState> runForward(std::unique_ptr<SongState> state, std::uint64_t frame);
   std::unique_ptr<SongState> stateAt(std::uint64_t frame);
@@ -179,11 +181,11 @@ class MusicPlayback : public MusicClockLink {
   std::uint64_t startJobFrame_ = 0;
   // The loop's head as the start job passed it (written by the job, read after its result).
   std::unique_ptr<SongState> startJobHead_;
-  // Joining the clock (main thread): wanted until the music has joined; the start job's render
-  // speed (song frames a second) measured for the lead of the next job.
+  // Joining the clock (main thread): wanted until the music has joined.
   bool joinWanted_ = false;
   bool loopHeadFromStart_ = false;  // the loop's head is to come from the start job (main thread)
-  std::atomic<bool> stopJob_{false};  // shutdown: the start job ends early
+  std::atomic<bool> stopJob_{false};  // the start job ends early (shutdown, a join for an earlier frame)
+  // The start job's render speed (song frames a second), measured for the lead of the next job.
   std::atomic<double> forwardSpeed_{40.0 * kMusicSampleRate};
   // Feeder side: the stream byte before which the feeder plays silence while a joined song waits.
   bool holding_ = false;
