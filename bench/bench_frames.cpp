@@ -4,7 +4,8 @@
 // moment. Prints one line per moment, "moment <show seconds> <W>x<H> median <ms> p99 <ms>".
 // Options: --size WxH (default 1280x720); --moment T (repeatable) measures only those moments;
 // --cpu adds the mean CPU time per frame of the main thread and of the whole process (all
-// rasteriser threads), "main <ms> process <ms>": figures a loaded machine disturbs less.
+// rasteriser threads), "main <ms> process <ms>": figures a loaded machine disturbs less;
+// --frames adds a line "frame <show seconds> <ms>" for every measured frame (to find the slow ones).
 // Under Xvfb set vblank_mode=0 (no swap wait).
 #include <GL/gl.h>
 
@@ -51,17 +52,19 @@ bool parseSize(const char* text, int* w, int* h) {
 int main(int argc, char** argv) {
   int width = 1280, height = 720;
   std::vector<float> moments;
-  bool cpu = false;
+  bool cpu = false, frames = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc && parseSize(argv[i + 1], &width, &height)) {
       ++i;
     } else if (a == "--cpu") {
       cpu = true;
+    } else if (a == "--frames") {
+      frames = true;
     } else if (a == "--moment" && i + 1 < argc) {
       moments.push_back(std::strtof(argv[++i], nullptr));
     } else {
-      std::fprintf(stderr, "bench_frames: bad argument '%s'\nusage: bench_frames [--size WxH] [--moment T]... [--cpu]\n", argv[i]);
+      std::fprintf(stderr, "bench_frames: bad argument '%s'\nusage: bench_frames [--size WxH] [--moment T]... [--cpu] [--frames]\n", argv[i]);
       return 2;
     }
   }
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
       platform::swapBuffers();
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
       if (f >= kWarmupFrames) times.push_back(ms);
+      if (f >= kWarmupFrames && frames) std::printf("frame %.4f %.2f\n", double(t), ms);
       if (f + 1 == kWarmupFrames) {
         mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
