@@ -174,17 +174,18 @@ void wirePass(const Mesh& mesh, const ColourRecord& wire, float progress) {
   const float* tb = mesh.texCoords + 3 * pen.penTo;
   const float f = pen.penFraction;
   const float tip[3] = {a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f};
+  const float tipTexCoord[2] = {ta[0] + (tb[0] - ta[0]) * f, ta[1] + (tb[1] - ta[1]) * f};
   if (tip[0] == a[0] && tip[1] == a[1] && tip[2] == a[2]) {
     // A tip of no length covers nothing (a whole wire ends on its last corner): only the
     // current colour and texture coordinate are left as the drawing would leave them.
-    glTexCoord2f(ta[0] + (tb[0] - ta[0]) * f, ta[1] + (tb[1] - ta[1]) * f);
+    glTexCoord2fv(tipTexCoord);
     glPopAttrib();
     return;
   }
   glBegin(GL_LINES);
   glTexCoord2f(ta[0], ta[1]);
   glVertex3fv(a);
-  glTexCoord2f(ta[0] + (tb[0] - ta[0]) * f, ta[1] + (tb[1] - ta[1]) * f);
+  glTexCoord2fv(tipTexCoord);
   glVertex3fv(tip);
   glEnd();
   glPopAttrib();
